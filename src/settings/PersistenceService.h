@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QColor>
+#include <QCoroTask>
+#include <QList>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "i18n/AppLocale.h"
+#include "security/SecurityContext.h"
+#include "settings/PreferenceStore.h"
+#include "settings/ThemeMode.h"
+#include "state/Container.h"
+
+namespace calvane {
+
+struct FavoriteDevice;
+struct GalleryItem;
+
+inline constexpr int kDefaultPort = 41283;
+inline constexpr int kFormerDefaultPort = 49283;
+inline constexpr char kDefaultMulticastGroup[] = "224.0.0.192";
+inline constexpr char kDefaultAlias[] = "My Device";
+inline constexpr quint32 kDefaultPrimaryColor = 0xFFB8AA2E;
+inline constexpr int kCurrentStoreVersion = 3;
+// The store's file inside the application-support folder.
+inline constexpr char kPreferenceFileName[] = "preferences.json";
+
+// The saved bounds of the main window; each half is absent when it was never stored.
+struct WindowDimensions {
+  std::optional<QSizeF> size;
+  std::optional<QPointF> position;
+  bool operator==(const WindowDimensions&) const = default;
+};
+
+// How the store switches the interface language. The default goes to LocaleSettings::instance();
+// tests give their own.
+struct LocaleSwitcher {
+  std::function<QCoro::Task<>(AppLocale)> setLocale;
+  std::function<QCoro::Task<>()> useDeviceLocale;
+  std::function<QCoro::Task<>(QString)> setLocaleRaw;
+
+  static LocaleSwitcher fromLocaleSettings();
+};
+
+using SecurityContextGenerator = std::function<StoredSecurityContext()>;
+
+struct PersistenceOptions {
+  // Empty: applicationSupportDirectory() / kPreferenceFileName.
+  QString storePath;
+  // Empty: getGalleryDirectory().
+  QString galleryDirectory;
+  // Empty: generateSecurityContext() with the product name as the certificate's common name.
+  SecurityContextGenerator securityContextGenerator;
+  // Any empty member: LocaleSwitcher::fromLocaleSettings().
+  LocaleSwitcher localeSwitcher;
+};
+
+// The one door to the preference store: a typed reader and writer per key with the defaults and checks
+// the whole system relies on. Readers never wait (they read the in-memory copy); writers complete when
+// the file holds the change and fail when it could not be written.
+class PersistenceService {
+ public:
+  PersistenceService(std::unique_ptr<PreferenceStore> store, QString galleryDirectory, bool portMigrated,
+                     LocaleSwitcher localeSwitcher);
+
+  PreferenceStore& store() { return *m_store; }
+  const PreferenceStore& store() const { return *m_store; }
+  // The folder every received, captured, imported and edited picture lives in.
+  const QString& galleryDirectory() const { return m_galleryDirectory; }
+  // This start moved the stored port from the former default to the current one.
+  bool portMigrated() const { return m_portMigrated; }
+
+  QString getAlias() const;                    // "My Device"
+  QCoro::Task<> setAlias(const QString& alias);
+  int getPort() const;                         // 41283; also for a stored value outside 1..65535
+  QCoro::Task<> setPort(int port);
+  bool getMulticastScan() const;               // true
+  QCoro::Task<> setMulticastScan(bool enabled);
+  bool getMdnsScan() const;                    // true
+  QCoro::Task<> setMdnsScan(bool enabled);
+  QString getMulticastGroup() const;           // "224.0.0.192"
+  QCoro::Task<> setMulticastGroup(const QString& group);
+  std::optional<int> getMulticastPort() const; // absent; also for a stored value outside 1..65535
+  QCoro::Task<> setMulticastPort(std::optional<int> port);  // absent removes the key
+  bool getFullNetScan() const;                 // true
+  QCoro::Task<> setFullNetScan(bool enabled);
+  std::optional<QString> getScanIpRange() const;
+  QCoro::Task<> setScanIpRange(std::optional<QString> range);  // absent removes the key
+  ThemeMode getThemeMode() const;              // system; also for any unknown text
+  QCoro::Task<> setThemeMode(ThemeMode mode);
+  std::optional<QColor> getPrimaryColor() const;  // sRGB from the stored 32-bit ARGB value
+  QCoro::Task<> setPrimaryColor(std::optional<QColor> color);  // absent removes the key
+  std::optional<AppLocale> getLocale() const;  // absent also for a text that is no language tag
+  // Switches the interface language first (absent: the device's), then writes or removes "locale".
+  QCoro::Task<> setLocale(std::optional<AppLocale> locale);
+  int getCaptureMode() const;                  // 0
+  QCoro::Task<> setCaptureMode(int mode);
+  int getGalleryZoom() const;                  // 0
+  QCoro::Task<> setGalleryZoom(int zoom);
+  bool getAutostart() const;                   // true
+  QCoro::Task<> setAutostart(bool enabled);
+  bool getCloseToTray() const;                 // true
+  QCoro::Task<> setCloseToTray(bool enabled);
+  bool getSaveRemoteCaptures() const;          // false
+  QCoro::Task<> setSaveRemoteCaptures(bool enabled);
+  bool getPreviewCaptures() const;             // true
+  QCoro::Task<> setPreviewCaptures(bool enabled);
+  bool getIncludeCursor() const;               // true
+  QCoro::Task<> setIncludeCursor(bool enabled);
+  bool getHideUnpaired() const;                // false
+  QCoro::Task<> setHideUnpaired(bool enabled);
+  bool getBlockUnpaired() const;               // false
+  QCoro::Task<> setBlockUnpaired(bool enabled);
+  int getHideDeviceTypes() const;              // 0; bit i = the DeviceType with index i is hidden
+  QCoro::Task<> setHideDeviceTypes(int bits);
+  bool getWelcomeCompleted() const;            // false
+  QCoro::Task<> setWelcomeCompleted();         // always writes true
+
+  // "window_dimensions", or the bounds that older versions kept in four keys of their own.
+  WindowDimensions getWindowDimensions() const;
+  QCoro::Task<> setWindowDimensions(QPointF position, QSizeF size);
+
+  // Throws PreferenceStoreError when one of "key", "cert", "fingerprint" is absent (never after
+  // initPersistence).
+  StoredSecurityContext getSecurityContext() const;
+
+  // Entries that do not decode are skipped and logged; the others come back in stored order.
+  QList<FavoriteDevice> getFavoriteDevices() const;
+  QCoro::Task<> setFavoriteDevices(const QList<FavoriteDevice>& devices);
+  QList<GalleryItem> getGalleryItems() const;
+  QCoro::Task<> setGalleryItems(const QList<GalleryItem>& items);
+
+  // Removes every key, from the in-memory copy and from the file.
+  QCoro::Task<> clearAll();
+
+ private:
+  std::unique_ptr<PreferenceStore> m_store;
+  QString m_galleryDirectory;
+  bool m_portMigrated;
+  LocaleSwitcher m_localeSwitcher;
+};
+
+// Opens the store, switches to the stored (or the device's) language, migrates data of older versions,
+// makes sure this installation has a consistent security context and a device name, and returns the
+// service. Throws PreferenceStoreError when the store cannot be opened or a write fails, and the
+// generator's error when a needed security context cannot be made.
+QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(PersistenceOptions options = {});
+
+// The computer's name, or "My Device" when it has none. Never fails.
+QCoro::Task<QString> getDefaultAlias();
+
+// Set at start-up with overrideWithShared(the result of initPersistence).
+inline const state::Provider<PersistenceService> persistenceProvider =
+    state::Provider<PersistenceService>::unset("persistenceProvider",
+                                                QStringLiteral("persistenceProvider not initialized"));
+
+}  // namespace calvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QThreadPool>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace calvane {
+
+// A store that cannot be opened, or a write that did not reach the file.
+class PreferenceStoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The key-value store behind PersistenceService: one JSON object in one file, with an in-memory copy
+// that every read uses. A change applies to the copy at once; the returned task completes when the
+// file holds it (or a later state) and fails when that write failed. Writes go through one serial
+// queue, so the file always moves forward in call order, and each one replaces the file atomically
+// with owner-only permissions.
+class PreferenceStore {
+ public:
+  // Loads `filePath`; a missing file is an empty store. A file that is unreadable or not a JSON object
+  // is moved aside to a timestamped backup next to it (kept, never deleted) and the store starts
+  // empty. Throws PreferenceStoreError when the file can neither be read nor moved aside.
+  static std::unique_ptr<PreferenceStore> open(const QString& filePath);
+
+  ~PreferenceStore();
+  PreferenceStore(const PreferenceStore&) = delete;
+  PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+  const QString& filePath() const { return m_filePath; }
+  // Where an unreadable file was moved when the store was opened.
+  const std::optional<QString>& backupPath() const { return m_backupPath; }
+
+  bool contains(const QString& key) const { return m_values.contains(key); }
+  // QJsonValue::Undefined when the key is absent.
+  QJsonValue value(const QString& key) const { return m_values.value(key); }
+  const QJsonObject& values() const { return m_values; }
+
+  QCoro::Task<> setValue(const QString& key, const QJsonValue& value);
+  QCoro::Task<> remove(const QString& key);
+  // Every key goes, from the copy and from the file.
+  QCoro::Task<> clear();
+
+ private:
+  PreferenceStore(QString filePath, QJsonObject values, std::optional<QString> backupPath);
+  QCoro::Task<> persist();
+
+  QString m_filePath;
+  QJsonObject m_values;
+  std::optional<QString> m_backupPath;
+  // One thread: the queue of file writes, in the order they were asked for.
+  std::unique_ptr<QThreadPool> m_writer;
+};
+
+}  // namespace calvane
