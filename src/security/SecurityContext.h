@@ -38,8 +38,8 @@ StoredSecurityContext generateSecurityContext(const QString& commonName = QStrin
 QString stripPem(const QString& pem);
 
 // SHA-1 over the certificate's DER bytes as 40 lower-case hex digits. Accepts a PEM text with or
-// without armour lines (so the stored one-line body too). Text that is not Base64 gives the
-// fingerprint of whatever bytes it decodes to; callers compare fingerprints, they never trust one.
+// without armour lines (so the stored one-line body too). Never throws: a body that is empty or not
+// standard Base64 gives the empty text, which matches no fingerprint.
 QString certificateFingerprint(const QString& pemCertificate);
 
 // The stored one-line bodies as the PEM texts the TLS layer loads: the certificate in 64-character

@@ -1,0 +1,171 @@
+#include "security/SecurityContext.h"
+
+#include <QCryptographicHash>
+#include <QStringList>
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "common/RecordFields.h"
+
+namespace calvane {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kKeyBits = 2048;
+constexpr long kValidityDays = 15330;
+constexpr int kPemLineLength = 64;
+
+template <class T, void (*Free)(T*)>
+struct Deleter {
+  void operator()(T* p) const { Free(p); }
+};
+using PkeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
+using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
+using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
+
+// The library's last error, for the exception text. Never carries key material.
+[[noreturn]] void fail(const char* step) {
+  std::string message = std::string("Security context generation failed: ") + step;
+  if (const unsigned long code = ERR_get_error(); code != 0) {
+    char buffer[256];
+    ERR_error_string_n(code, buffer, sizeof buffer);
+    message += std::string(": ") + buffer;
+  }
+  ERR_clear_error();
+  throw std::runtime_error(message);
+}
+
+PkeyPtr generateRsaKey() {
+  PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+  if (!ctx || EVP_PKEY_keygen_init(ctx.get()) <= 0) fail("key context");
+  if (EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), kKeyBits) <= 0) fail("key size");
+  if (EVP_PKEY_CTX_set_rsa_keygen_primes(ctx.get(), 2) <= 0) fail("prime count");
+  // 65537 is the library's default public exponent; stated here because peers rely on nothing else.
+  std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_free>> exponent(BN_new());
+  if (!exponent || !BN_set_word(exponent.get(), RSA_F4)) fail("public exponent");
+  if (EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), exponent.get()) <= 0) fail("public exponent");
+  EVP_PKEY* key = nullptr;
+  if (EVP_PKEY_generate(ctx.get(), &key) <= 0) fail("key generation");
+  return PkeyPtr(key);
+}
+
+// Version 3, serial 1, valid from now for 15,330 days, issuer = subject = CN only, no extensions.
+X509Ptr selfSignedCertificate(EVP_PKEY* key, const QString& commonName) {
+  X509Ptr cert(X509_new());
+  if (!cert) fail("certificate");
+  if (!X509_set_version(cert.get(), X509_VERSION_3)) fail("certificate version");
+  if (!ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1)) fail("serial number");
+  if (!X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0)) fail("validity");
+  if (!X509_time_adj_ex(X509_getm_notAfter(cert.get()), kValidityDays, 0, nullptr)) fail("validity");
+  X509_NAME* name = X509_get_subject_name(cert.get());
+  const QByteArray cn = commonName.toUtf8();
+  if (!X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn.constData()),
+                                  static_cast<int>(cn.size()), -1, 0)) {
+    fail("subject");
+  }
+  if (!X509_set_issuer_name(cert.get(), name)) fail("issuer");
+  if (!X509_set_pubkey(cert.get(), key)) fail("public key");
+  if (X509_sign(cert.get(), key, EVP_sha256()) <= 0) fail("signature");
+  return cert;
+}
+
+QByteArray certificateDer(X509* cert) {
+  unsigned char* der = nullptr;
+  const int length = i2d_X509(cert, &der);
+  if (length <= 0) fail("certificate encoding");
+  QByteArray bytes(reinterpret_cast<const char*>(der), length);
+  OPENSSL_free(der);
+  return bytes;
+}
+
+// The Base64 body of the key's PKCS#1 RSAPrivateKey DER (the traditional form that i2d_PrivateKey
+// gives for RSA). The library's buffer is wiped before it is freed.
+QString privateKeyBody(EVP_PKEY* key) {
+  unsigned char* der = nullptr;
+  const int length = i2d_PrivateKey(key, &der);
+  if (length <= 0) fail("key encoding");
+  const QByteArray base64 = QByteArray::fromRawData(reinterpret_cast<const char*>(der), length).toBase64();
+  OPENSSL_clear_free(der, static_cast<size_t>(length));
+  return QString::fromLatin1(base64);
+}
+
+QString armoured(const QString& body, const char* label, const QString& separator) {
+  QStringList lines;
+  for (qsizetype at = 0; at < body.size(); at += kPemLineLength) lines << body.mid(at, kPemLineLength);
+  const QString name = QString::fromLatin1(label);
+  return u"-----BEGIN "_s + name + u"-----\n"_s + lines.join(separator) + u"\n-----END "_s + name + u"-----"_s;
+}
+
+}  // namespace
+
+QJsonObject StoredSecurityContext::toJson() const {
+  return QJsonObject{
+      {u"privateKey"_s, privateKey}, {u"certificate"_s, certificate}, {u"certificateHash"_s, certificateHash}};
+}
+
+StoredSecurityContext StoredSecurityContext::fromJson(const QJsonObject& json) {
+  return StoredSecurityContext{json::requireString(json, "privateKey"_L1),
+                               json::requireString(json, "certificate"_L1),
+                               json::requireString(json, "certificateHash"_L1)};
+}
+
+QString StoredSecurityContext::toString() const {
+  return TextForm("StoredSecurityContext"_L1)
+      .field("privateKey"_L1, privateKey.isEmpty() ? u""_s : u"<redacted>"_s)
+      .field("certificate"_L1, certificate)
+      .field("certificateHash"_L1, certificateHash)
+      .text();
+}
+
+QDebug operator<<(QDebug debug, const StoredSecurityContext& context) {
+  QDebugStateSaver saver(debug);
+  debug.noquote().nospace() << context.toString();
+  return debug;
+}
+
+std::ostream& operator<<(std::ostream& out, const StoredSecurityContext& context) {
+  return out << context.toString().toStdString();
+}
+
+StoredSecurityContext generateSecurityContext(const QString& commonName) {
+  ERR_clear_error();
+  const PkeyPtr key = generateRsaKey();
+  const X509Ptr cert = selfSignedCertificate(key.get(), commonName);
+  StoredSecurityContext context;
+  context.privateKey = privateKeyBody(key.get());
+  context.certificate = QString::fromLatin1(certificateDer(cert.get()).toBase64());
+  context.certificateHash = certificateFingerprint(context.certificate);
+  return context;
+}
+
+QString stripPem(const QString& pem) {
+  QString body;
+  const QStringList lines = QString(pem).replace(u"\r\n"_s, u"\n"_s).split(QLatin1Char('\n'));
+  for (const QString& line : lines) {
+    if (line.isEmpty() || line.startsWith(u"-----"_s)) continue;
+    body += line;
+  }
+  return body;
+}
+
+QString certificateFingerprint(const QString& pemCertificate) {
+  const auto decoded = QByteArray::fromBase64Encoding(stripPem(pemCertificate).toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded || decoded.decoded.isEmpty()) return {};
+  return QString::fromLatin1(QCryptographicHash::hash(decoded.decoded, QCryptographicHash::Sha1).toHex());
+}
+
+QString certificatePem(const QString& body) { return armoured(body, "CERTIFICATE", u"\r\n"_s); }
+
+QString privateKeyPem(const QString& body) { return armoured(body, "RSA PRIVATE KEY", u"\n"_s); }
+
+}  // namespace calvane
