@@ -10,16 +10,9 @@ std::optional<DeviceType> deviceTypeFromIndex(int index) {
 }
 
 QString deviceTypeName(DeviceType type) {
-  switch (type) {
-    case DeviceType::android: return QStringLiteral("android");
-    case DeviceType::ios: return QStringLiteral("ios");
-    case DeviceType::mac: return QStringLiteral("mac");
-    case DeviceType::windows: return QStringLiteral("windows");
-    case DeviceType::linux: return QStringLiteral("linux");
-    case DeviceType::unknown: return QStringLiteral("unknown");
-    case DeviceType::thisDevice: return QStringLiteral("thisDevice");
-  }
-  return QStringLiteral("unknown");
+  // Indexed by the enum's value.
+  static constexpr const char* kNames[] = {"android", "ios", "mac", "windows", "linux", "unknown", "thisDevice"};
+  return QString::fromLatin1(kNames[deviceTypeIndex(type)]);
 }
 
 DeviceType deviceTypeFromName(const QString& name) {
@@ -39,16 +32,10 @@ DeviceType deviceTypeFromJson(const QJsonValue& value) {
 }
 
 QChar deviceTypeIcon(DeviceType type) {
-  switch (type) {
-    case DeviceType::android: return QChar(0xe324);     // phone_android
-    case DeviceType::ios: return QChar(0xe325);         // phone_iphone
-    case DeviceType::mac: return QChar(0xe31e);         // laptop_mac
-    case DeviceType::windows: return QChar(0xe30c);     // desktop_windows
-    case DeviceType::linux: return QChar(0xe30a);       // computer
-    case DeviceType::unknown: return QChar(0xe339);     // device_unknown
-    case DeviceType::thisDevice: return QChar(0xe1b1);  // devices
-  }
-  return QChar(0xe339);
+  // Material Icons: phone_android, phone_iphone, laptop_mac, desktop_windows, computer, device_unknown,
+  // devices.
+  static constexpr char16_t kGlyphs[] = {0xe324, 0xe325, 0xe31e, 0xe30c, 0xe30a, 0xe339, 0xe1b1};
+  return QChar(kGlyphs[deviceTypeIndex(type)]);
 }
 
 }  // namespace calvane

@@ -23,15 +23,16 @@ int qtYear(int astronomical) { return astronomical <= 0 ? astronomical - 1 : ast
 constexpr double kMaxEpochMillis = 8.64e15;
 
 QDateTime parseTimeText(const QString& text) {
-  // Qt reads four-digit years only; the extended form carries a sign and six digits.
-  static const QRegularExpression extended(u"^([+-])(\\d{6})(-\\d\\d-\\d\\d)(.*)$"_s);
-  const auto match = extended.match(text);
+  // Qt reads the years 1 to 9999 only; the extended form carries a sign and six or more digits, and the
+  // year 0 (1 BC) has four digits but no QDate of that number.
+  static const QRegularExpression yearFirst(u"^([+-]\\d{6,9}|\\d{4})(-\\d\\d-\\d\\d)(.*)$"_s);
+  const auto match = yearFirst.match(text);
   if (!match.hasMatch()) return QDateTime::fromString(text, Qt::ISODateWithMs);
-  const int magnitude = match.captured(2).toInt();
-  const int year = match.captured(1) == u"-"_s ? -magnitude : magnitude;
+  const int year = match.captured(1).toInt();  // toInt reads a leading sign
+  if (year >= 1 && match.captured(1).size() == 4) return QDateTime::fromString(text, Qt::ISODateWithMs);
   // Parse the rest against a leap year so that 29 February survives, then put the real year in.
   const QDateTime placeholder =
-      QDateTime::fromString(u"2000"_s + match.captured(3) + match.captured(4), Qt::ISODateWithMs);
+      QDateTime::fromString(u"2000"_s + match.captured(2) + match.captured(3), Qt::ISODateWithMs);
   if (!placeholder.isValid()) return {};
   const QDate date(qtYear(year), placeholder.date().month(), placeholder.date().day());
   if (!date.isValid()) return {};

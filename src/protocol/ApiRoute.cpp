@@ -1,38 +1,36 @@
 #include "protocol/ApiRoute.h"
 
+#include <iterator>
+
 #include "discovery/Device.h"
 
 namespace calvane {
 
 using namespace Qt::Literals::StringLiterals;
 
-QString apiRoutePath(ApiRoute route) {
-  switch (route) {
-    case ApiRoute::info: return u"/tolmek/ostel/info"_s;
-    case ApiRoute::hello: return u"/tolmek/ostel/hello"_s;
-    case ApiRoute::pair: return u"/tolmek/ostel/pair"_s;
-    case ApiRoute::notify: return u"/tolmek/ostel/notify"_s;
-    case ApiRoute::capture: return u"/tolmek/ostel/capture"_s;
-    case ApiRoute::preUpload: return u"/tolmek/ostel/pre-upload"_s;
-    case ApiRoute::upload: return u"/tolmek/ostel/upload"_s;
-    case ApiRoute::show: return u"/tolmek/ostel/show"_s;
-  }
-  return {};
-}
+namespace {
 
-QString apiRouteName(ApiRoute route) {
-  switch (route) {
-    case ApiRoute::info: return u"info"_s;
-    case ApiRoute::hello: return u"hello"_s;
-    case ApiRoute::pair: return u"pair"_s;
-    case ApiRoute::notify: return u"notify"_s;
-    case ApiRoute::capture: return u"capture"_s;
-    case ApiRoute::preUpload: return u"preUpload"_s;
-    case ApiRoute::upload: return u"upload"_s;
-    case ApiRoute::show: return u"show"_s;
-  }
-  return {};
-}
+struct RouteEntry {
+  const char* name;
+  const char* path;
+};
+
+// Indexed by the enum's value.
+constexpr RouteEntry kRoutes[] = {
+    {"info", "/tolmek/ostel/info"},       {"hello", "/tolmek/ostel/hello"},
+    {"pair", "/tolmek/ostel/pair"},       {"notify", "/tolmek/ostel/notify"},
+    {"capture", "/tolmek/ostel/capture"}, {"preUpload", "/tolmek/ostel/pre-upload"},
+    {"upload", "/tolmek/ostel/upload"},   {"show", "/tolmek/ostel/show"},
+};
+static_assert(std::size(kRoutes) == kAllApiRoutes.size());
+
+const RouteEntry& entry(ApiRoute route) { return kRoutes[static_cast<size_t>(route)]; }
+
+}  // namespace
+
+QString apiRoutePath(ApiRoute route) { return QString::fromLatin1(entry(route).path); }
+
+QString apiRouteName(ApiRoute route) { return QString::fromLatin1(entry(route).name); }
 
 QString toString(ApiRoute route) { return u"ApiRoute."_s + apiRouteName(route); }
 

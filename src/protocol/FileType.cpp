@@ -121,27 +121,14 @@ QString mimeTypeOfName(const QString& fileName) {
 }
 
 QString toString(FileStatus status) {
-  switch (status) {
-    case FileStatus::queue: return u"FileStatus.queue"_s;
-    case FileStatus::skipped: return u"FileStatus.skipped"_s;
-    case FileStatus::sending: return u"FileStatus.sending"_s;
-    case FileStatus::failed: return u"FileStatus.failed"_s;
-    case FileStatus::finished: return u"FileStatus.finished"_s;
-  }
-  return {};
+  static constexpr const char* kNames[] = {"queue", "skipped", "sending", "failed", "finished"};
+  return u"FileStatus."_s + QLatin1StringView(kNames[static_cast<size_t>(status)]);
 }
 
 QString toString(SessionStatus status) {
-  switch (status) {
-    case SessionStatus::waiting: return u"SessionStatus.waiting"_s;
-    case SessionStatus::recipientBusy: return u"SessionStatus.recipientBusy"_s;
-    case SessionStatus::declined: return u"SessionStatus.declined"_s;
-    case SessionStatus::sending: return u"SessionStatus.sending"_s;
-    case SessionStatus::finished: return u"SessionStatus.finished"_s;
-    case SessionStatus::finishedWithErrors: return u"SessionStatus.finishedWithErrors"_s;
-    case SessionStatus::canceledByReceiver: return u"SessionStatus.canceledByReceiver"_s;
-  }
-  return {};
+  static constexpr const char* kNames[] = {"waiting",  "recipientBusy",      "declined",          "sending",
+                                           "finished", "finishedWithErrors", "canceledByReceiver"};
+  return u"SessionStatus."_s + QLatin1StringView(kNames[static_cast<size_t>(status)]);
 }
 
 }  // namespace calvane

@@ -1,0 +1,6 @@
+#include "RecordFuzzSupport.h"
+#include "protocol/WireRecords.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return calvane::fuzz::fuzzRecord<calvane::PairDto>(data, size);
+}
