@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <exception>
+#include <optional>
 #include <vector>
 
 #include "common/Log.h"
@@ -11,11 +13,32 @@
 namespace calvane::test {
 
 // Runs a task to completion on the event loop and returns its result (rethrowing its exception).
+// QCoro::waitFor alone never returns when the task throws, so the exception is caught inside a wrapper.
 template <class T>
 T run(QCoro::Task<T>&& task) {
-  return QCoro::waitFor(std::move(task));
+  std::optional<T> result;
+  std::exception_ptr error;
+  QCoro::waitFor([](QCoro::Task<T> t, std::optional<T>& r, std::exception_ptr& e) -> QCoro::Task<> {
+    try {
+      r.emplace(co_await std::move(t));
+    } catch (...) {
+      e = std::current_exception();
+    }
+  }(std::move(task), result, error));
+  if (error) std::rethrow_exception(error);
+  return std::move(*result);
 }
-inline void run(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
+inline void run(QCoro::Task<>&& task) {
+  std::exception_ptr error;
+  QCoro::waitFor([](QCoro::Task<> t, std::exception_ptr& e) -> QCoro::Task<> {
+    try {
+      co_await std::move(t);
+    } catch (...) {
+      e = std::current_exception();
+    }
+  }(std::move(task), error));
+  if (error) std::rethrow_exception(error);
+}
 
 // Collects log records while alive.
 class LogCapture {
