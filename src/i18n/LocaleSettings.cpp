@@ -73,11 +73,10 @@ QCoro::Task<> LocaleSettings::switchTo(AppLocale locale, bool follow) {
   // A failed load leaves the language, the providers and the follow flag as they were.
   co_await loadLocale(locale);
   if (!self) co_return;
-  const bool changed = m_current != locale;
   m_current = locale;
   m_followDeviceLocale = follow;
   refreshProviders(locale);
-  if (changed) Q_EMIT localeChanged();
+  Q_EMIT localeChanged();
 }
 
 void LocaleSettings::handleDeviceLocalesChanged() {

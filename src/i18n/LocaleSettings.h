@@ -84,7 +84,8 @@ class LocaleSettings : public QObject {
   void handleDeviceLocalesChanged();
 
  Q_SIGNALS:
-  // The current language changed.
+  // A switch completed (also one to the language already current, and one that completes a load an
+  // earlier switch had to show in English): readers of texts should read them again.
   void localeChanged();
 
  private:

@@ -109,7 +109,7 @@ TEST_F(LocaleSettingsTest, SwitchingShowsTheLanguageWithEnglishFallback) {
   // The same language again: nothing changes, but the views re-read their table.
   const int revision = provider.revision();
   test::run(settings.setLocale(AppLocale::de));
-  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.count(), 2);
   EXPECT_EQ(provider.revision(), revision + 1);
   EXPECT_EQ(provider.translations(), settings.translationMap().at(AppLocale::de));
 }
@@ -172,14 +172,18 @@ TEST_F(LocaleSettingsTest, ATableThatFailsToLoadChangesNothing) {
 
 TEST_F(LocaleSettingsTest, ASecondSwitchDuringTheLoadShowsEnglishUntilTheFirstCompletes) {
   TranslationProvider provider(settings);
+  QSignalSpy changed(&settings, &LocaleSettings::localeChanged);
   auto first = settings.setLocale(AppLocale::de);
   auto second = settings.setLocale(AppLocale::de);
   ASSERT_TRUE(second.isReady());
   EXPECT_EQ(settings.currentLocale(), AppLocale::de);
   EXPECT_EQ(currentText("gallery"), "Gallery");
   EXPECT_EQ(provider.text("gallery"), "Gallery");
+  EXPECT_EQ(changed.count(), 1);
 
+  // The language was already current; readers are still told to read the now loaded table.
   test::run(std::move(first));
+  EXPECT_EQ(changed.count(), 2);
   EXPECT_EQ(currentText("gallery"), "Galerie");
   EXPECT_EQ(provider.text("gallery"), "Galerie");
   EXPECT_EQ(fake.reads[AppLocale::de], 1);
