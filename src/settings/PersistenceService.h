@@ -6,7 +6,6 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,51 +75,51 @@ class PersistenceService {
   // This start moved the stored port from the former default to the current one.
   bool portMigrated() const { return m_portMigrated; }
 
-  QString getAlias() const;                    // "My Device"
+  QString getAlias() const;  // "My Device"
   QCoro::Task<> setAlias(const QString& alias);
-  int getPort() const;                         // 41283; also for a stored value outside 1..65535
+  int getPort() const;  // 41283; also for a stored value outside 1..65535
   QCoro::Task<> setPort(int port);
-  bool getMulticastScan() const;               // true
+  bool getMulticastScan() const;  // true
   QCoro::Task<> setMulticastScan(bool enabled);
-  bool getMdnsScan() const;                    // true
+  bool getMdnsScan() const;  // true
   QCoro::Task<> setMdnsScan(bool enabled);
-  QString getMulticastGroup() const;           // "224.0.0.192"
+  QString getMulticastGroup() const;  // "224.0.0.192"
   QCoro::Task<> setMulticastGroup(const QString& group);
-  std::optional<int> getMulticastPort() const; // absent; also for a stored value outside 1..65535
+  std::optional<int> getMulticastPort() const;  // absent; also for a stored value outside 1..65535
   QCoro::Task<> setMulticastPort(std::optional<int> port);  // absent removes the key
-  bool getFullNetScan() const;                 // true
+  bool getFullNetScan() const;                              // true
   QCoro::Task<> setFullNetScan(bool enabled);
   std::optional<QString> getScanIpRange() const;
   QCoro::Task<> setScanIpRange(std::optional<QString> range);  // absent removes the key
-  ThemeMode getThemeMode() const;              // system; also for any unknown text
+  ThemeMode getThemeMode() const;                              // system; also for any unknown text
   QCoro::Task<> setThemeMode(ThemeMode mode);
-  std::optional<QColor> getPrimaryColor() const;  // sRGB from the stored 32-bit ARGB value
+  std::optional<QColor> getPrimaryColor() const;               // sRGB from the stored 32-bit ARGB value
   QCoro::Task<> setPrimaryColor(std::optional<QColor> color);  // absent removes the key
   std::optional<AppLocale> getLocale() const;  // absent also for a text that is no language tag
   // Switches the interface language first (absent: the device's), then writes or removes "locale".
   QCoro::Task<> setLocale(std::optional<AppLocale> locale);
-  int getCaptureMode() const;                  // 0
+  int getCaptureMode() const;  // 0
   QCoro::Task<> setCaptureMode(int mode);
-  int getGalleryZoom() const;                  // 0
+  int getGalleryZoom() const;  // 0
   QCoro::Task<> setGalleryZoom(int zoom);
-  bool getAutostart() const;                   // true
+  bool getAutostart() const;  // true
   QCoro::Task<> setAutostart(bool enabled);
-  bool getCloseToTray() const;                 // true
+  bool getCloseToTray() const;  // true
   QCoro::Task<> setCloseToTray(bool enabled);
-  bool getSaveRemoteCaptures() const;          // false
+  bool getSaveRemoteCaptures() const;  // false
   QCoro::Task<> setSaveRemoteCaptures(bool enabled);
-  bool getPreviewCaptures() const;             // true
+  bool getPreviewCaptures() const;  // true
   QCoro::Task<> setPreviewCaptures(bool enabled);
-  bool getIncludeCursor() const;               // true
+  bool getIncludeCursor() const;  // true
   QCoro::Task<> setIncludeCursor(bool enabled);
-  bool getHideUnpaired() const;                // false
+  bool getHideUnpaired() const;  // false
   QCoro::Task<> setHideUnpaired(bool enabled);
-  bool getBlockUnpaired() const;               // false
+  bool getBlockUnpaired() const;  // false
   QCoro::Task<> setBlockUnpaired(bool enabled);
-  int getHideDeviceTypes() const;              // 0; bit i = the DeviceType with index i is hidden
+  int getHideDeviceTypes() const;  // 0; bit i = the DeviceType with index i is hidden
   QCoro::Task<> setHideDeviceTypes(int bits);
-  bool getWelcomeCompleted() const;            // false
-  QCoro::Task<> setWelcomeCompleted();         // always writes true
+  bool getWelcomeCompleted() const;     // false
+  QCoro::Task<> setWelcomeCompleted();  // always writes true
 
   // "window_dimensions", or the bounds that older versions kept in four keys of their own.
   WindowDimensions getWindowDimensions() const;
@@ -158,6 +157,6 @@ QCoro::Task<QString> getDefaultAlias();
 // Set at start-up with overrideWithShared(the result of initPersistence).
 inline const state::Provider<PersistenceService> persistenceProvider =
     state::Provider<PersistenceService>::unset("persistenceProvider",
-                                                QStringLiteral("persistenceProvider not initialized"));
+                                               QStringLiteral("persistenceProvider not initialized"));
 
 }  // namespace calvane

@@ -5,7 +5,6 @@
 #include <QJsonValue>
 #include <QString>
 #include <QThreadPool>
-
 #include <memory>
 #include <optional>
 #include <stdexcept>

@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QJsonObject>
 #include <QString>
-
 #include <optional>
 
 #include "i18n/AppLocale.h"

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include "SettingsTestSupport.h"
+#include "i18n/LocaleSettings.h"
+
+using namespace calvane;
+using calvane::test::StoreFixture;
+
+namespace {
+
+const QStringList kLegacyWindowKeys{"window_pos_x", "window_pos_y", "window_width", "window_height"};
+
+QJsonObject withLegacyWindowKeys(QJsonObject values) {
+  for (const auto& k : kLegacyWindowKeys) values.insert(k, 100.0);
+  return values;
+}
+
+}  // namespace
+
+TEST(InitPersistence, MigratesEachStoredVersion) {
+  const QJsonValue absent(QJsonValue::Undefined);
+  struct Case {
+    const char* name;
+    QJsonObject stored;
+    QJsonObject expected;  // an Undefined value: the key must be absent afterwards
+    bool portMigrated;
+    bool legacyRemoved;
+  };
+  const qint64 seed = 4290292270LL;
+  const Case cases[] = {
+      {"first start",
+       {},
+       {{"primary_color", seed}, {"welcome_completed", false}, {"version", 3}, {"port", absent}},
+       false,
+       false},
+      {"v1, former default port",
+       withLegacyWindowKeys(
+           {{"version", 1}, {"primary_color", 1}, {"welcome_completed", true}, {"port", 49283}}),
+       {{"primary_color", seed}, {"welcome_completed", false}, {"version", 3}, {"port", 41283}},
+       true,
+       true},
+      {"v0, own port",
+       withLegacyWindowKeys({{"version", 0}, {"port", 50000}}),
+       {{"primary_color", seed}, {"welcome_completed", false}, {"version", 3}, {"port", 50000}},
+       false,
+       true},
+      {"v2, former default port",
+       {{"version", 2}, {"port", 49283}, {"primary_color", 1}},
+       {{"port", 41283}, {"version", 3}, {"welcome_completed", true}, {"primary_color", 1}},
+       true,
+       false},
+      {"v2, own port",
+       {{"version", 2}, {"port", 50000}, {"welcome_completed", true}},
+       {{"port", 50000}, {"version", 3}, {"welcome_completed", true}},
+       false,
+       false},
+      {"v2, no port",
+       {{"version", 2}},
+       {{"port", 41283}, {"version", 3}, {"welcome_completed", true}},
+       true,
+       false},
+      {"v3, former default port stays",
+       withLegacyWindowKeys({{"version", 3}, {"port", 49283}, {"welcome_completed", false}}),
+       {{"port", 49283}, {"version", 3}, {"welcome_completed", true}, {"primary_color", absent}},
+       false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreFixture f;
+    if (!c.stored.isEmpty()) f.writeFile(c.stored);
+    auto service = f.init();
+    const QJsonObject file = f.readFile();
+    for (auto it = c.expected.begin(); it != c.expected.end(); ++it) {
+      SCOPED_TRACE(it.key().toStdString());
+      EXPECT_EQ(file.value(it.key()), it.value());
+    }
+    for (const auto& k : kLegacyWindowKeys)
+      EXPECT_EQ(file.contains(k), c.stored.contains(k) && !c.legacyRemoved);
+    EXPECT_EQ(service->portMigrated(), c.portMigrated);
+    EXPECT_EQ(file, service->store().values());
+  }
+}
+
+TEST(InitPersistence, FirstStartStoresIdentityAndNameAndSwitchesLanguageFirst) {
+  StoreFixture f;
+  auto service = f.init();
+  const QJsonObject file = f.readFile();
+  EXPECT_EQ(f.generated, 1);
+  EXPECT_EQ(service->getSecurityContext(),
+            (StoredSecurityContext{file.value("key").toString(), file.value("cert").toString(),
+                                   file.value("fingerprint").toString()}));
+  EXPECT_EQ(service->getAlias(), test::run(getDefaultAlias()));
+  EXPECT_FALSE(service->getAlias().isEmpty());
+  EXPECT_EQ(service->getPort(), 41283);
+  EXPECT_FALSE(service->getWelcomeCompleted());
+  EXPECT_EQ(service->galleryDirectory(), f.dir.filePath("Gallery"));
+  // The device's language was chosen before anything was written.
+  EXPECT_EQ(f.localeCalls, QStringList{"device fileExists:no"});
+
+  // The next start keeps the identity and welcomes no more.
+  auto again = f.init();
+  EXPECT_EQ(f.generated, 1);
+  EXPECT_EQ(again->getSecurityContext(), service->getSecurityContext());
+  EXPECT_TRUE(again->getWelcomeCompleted());
+}
+
+TEST(InitPersistence, StoredLanguageIsSwitchedToBeforeMigrating) {
+  StoreFixture f;
+  f.writeFile({{"version", 1}, {"locale", "de"}});
+  f.init();
+  EXPECT_EQ(f.localeCalls, QStringList{"raw:de version:1"});
+}
+
+TEST(InitPersistence, IncompleteOrInconsistentIdentityIsRebuilt) {
+  StoreFixture origin;
+  origin.init();
+  const QJsonObject complete = origin.readFile();
+
+  struct Case {
+    const char* name;
+    std::function<void(QJsonObject&)> damage;
+    bool rebuilt;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"complete", [](QJsonObject&) {}, false, nullptr},
+      {"key missing", [](QJsonObject& o) { o.remove("key"); }, true, nullptr},
+      {"cert missing", [](QJsonObject& o) { o.remove("cert"); }, true, nullptr},
+      {"fingerprint missing", [](QJsonObject& o) { o.remove("fingerprint"); }, true, nullptr},
+      {"key empty", [](QJsonObject& o) { o.insert("key", ""); }, true, nullptr},
+      {"cert of another identity",
+       [](QJsonObject& o) { o.insert("cert", QString::fromLatin1(QByteArray("other").toBase64())); }, true,
+       "does not match"},
+      {"fingerprint in capitals",
+       [](QJsonObject& o) { o.insert("fingerprint", o.value("fingerprint").toString().toUpper()); }, false,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreFixture f;
+    f.generated = 100;  // distinct fake identities from the origin's
+    QJsonObject stored = complete;
+    c.damage(stored);
+    f.writeFile(stored);
+    test::LogCapture log;
+    auto service = f.init();
+    const QJsonObject file = f.readFile();
+    EXPECT_EQ(f.generated, c.rebuilt ? 101 : 100);
+    if (c.rebuilt) {
+      EXPECT_NE(file.value("fingerprint"), complete.value("fingerprint"));
+      EXPECT_EQ(file.value("key").toString(), "private-key-101");
+    } else {
+      EXPECT_EQ(file.value("key"), complete.value("key"));
+    }
+    EXPECT_EQ(certificateFingerprint(file.value("cert").toString()).toLower(),
+              file.value("fingerprint").toString().toLower());
+    if (c.logged) {
+      EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged)));
+    }
+    for (const auto& r : log.records) EXPECT_FALSE(r.message.contains("private-key"));
+  }
+}
+
+TEST(InitPersistence, CorruptStoreIsKeptAsBackupAndAFreshIdentityIsMade) {
+  StoreFixture f;
+  f.writeBytes("{\"alias\": \"PC\", \"key\": ");
+  test::LogCapture log;
+  auto service = f.init();
+  EXPECT_EQ(f.generated, 1);
+  EXPECT_TRUE(f.readFile().contains("fingerprint"));
+  EXPECT_FALSE(service->getWelcomeCompleted());  // a fresh store starts like a first start
+  ASSERT_TRUE(service->store().backupPath().has_value());
+  QFile backup(*service->store().backupPath());
+  ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+  EXPECT_EQ(backup.readAll(), QByteArray("{\"alias\": \"PC\", \"key\": "));
+  EXPECT_TRUE(log.contains("could not be read"));
+}
+
+TEST(InitPersistence, FailedGenerationFailsTheStart) {
+  StoreFixture f;
+  auto options = f.options();
+  options.securityContextGenerator = []() -> StoredSecurityContext {
+    throw std::runtime_error("no entropy");
+  };
+  EXPECT_THROW(test::run(initPersistence(options)), std::runtime_error);
+}
+
+TEST(InitPersistence, RealIdentityIsConsistentAndItsKeyIsNeverLogged) {
+  StoreFixture f;
+  auto options = f.options();
+  options.securityContextGenerator = nullptr;  // the real RSA generator
+  test::LogCapture log;
+  auto service = test::run(initPersistence(options));
+  const StoredSecurityContext context = service->getSecurityContext();
+  EXPECT_EQ(context.certificateHash, certificateFingerprint(context.certificate));
+  EXPECT_EQ(context.certificateHash.size(), 40);
+  EXPECT_FALSE(context.privateKey.isEmpty());
+  for (const auto& r : log.records) {
+    EXPECT_FALSE(r.message.contains(context.privateKey.left(40)));
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(f.path).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(InitPersistence, DefaultLanguageSwitchGoesThroughTheApplicationsLocaleSettings) {
+  StoreFixture f;
+  f.writeFile({{"version", 3}, {"locale", "fr"}});
+  auto options = f.options();
+  options.localeSwitcher = {};
+  auto service = test::run(initPersistence(options));
+  EXPECT_EQ(LocaleSettings::instance().currentLocale(), AppLocale::fr);
+  EXPECT_FALSE(LocaleSettings::instance().followDeviceLocale());
+
+  test::run(service->setLocale(AppLocale::sv));
+  EXPECT_EQ(LocaleSettings::instance().currentLocale(), AppLocale::sv);
+  test::run(service->setLocale(std::nullopt));
+  EXPECT_TRUE(LocaleSettings::instance().followDeviceLocale());
+  EXPECT_FALSE(f.readFile().contains("locale"));
+}
