@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include "HttpTestSupport.h"
+#include "common/Utils.h"
+#include "protocol/BodyReader.h"
+#include "protocol/HttpRouter.h"
+#include "protocol/HttpServer.h"
+
+using namespace calvane;
+using namespace calvane::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QJsonObject jsonOf(const QByteArray& body) { return QJsonDocument::fromJson(body).object(); }
+
+// What the streaming route saw of its body.
+struct StreamStats {
+  qint64 bytes = 0;
+  qint64 mostBuffered = 0;
+};
+
+class HttpServerTest : public ::testing::Test {
+ protected:
+  void start(HttpServerLimits limits = {}, QHostAddress address = QHostAddress::LocalHost) {
+    HttpRouter router;
+    router.add(HttpMethod::Get, "/json", [](HttpRequest&) -> QCoro::Task<HttpResponse> {
+      co_return jsonResponse(200, QStringLiteral("OK"));
+    });
+    router.add(HttpMethod::Get, "/throw", [](HttpRequest&) -> QCoro::Task<HttpResponse> {
+      throw std::runtime_error("handler failed");
+      co_return HttpResponse{};
+    });
+    router.add(HttpMethod::Post, "/echo", [](HttpRequest& r) -> QCoro::Task<HttpResponse> {
+      const auto text = co_await readBodyLimited(r);
+      if (!text) co_return jsonResponse(413, QStringLiteral("Request body too large"));
+      const auto json = parseJsonObject(*text);
+      if (!json) co_return jsonResponse(400, QStringLiteral("Request body malformed"));
+      co_return jsonResponse(200, std::nullopt, std::nullopt, QJsonObject{{"length", text->size()}});
+    });
+    router.add(HttpMethod::Post, "/ignore",
+               [](HttpRequest&) -> QCoro::Task<HttpResponse> { co_return jsonResponse(200); });
+    router.add(HttpMethod::Get, "/wait", [](HttpRequest& r) -> QCoro::Task<HttpResponse> {
+      co_await delayMillis(r.queryValue("ms").value_or("0").toInt());
+      co_return jsonResponse(200, QStringLiteral("waited"));
+    });
+    router.add(HttpMethod::Get, "/whoami", [](HttpRequest& r) -> QCoro::Task<HttpResponse> {
+      co_return jsonResponse(200, std::nullopt, std::nullopt,
+                             QJsonObject{{"ip", callerIpOf(r)}, {"fingerprint", r.peerFingerprint()}});
+    });
+    router.add(HttpMethod::Post, "/stream", [this](HttpRequest& r) -> QCoro::Task<HttpResponse> {
+      StreamStats stats;
+      while (auto chunk = co_await r.body().next()) {
+        stats.mostBuffered = std::max(stats.mostBuffered, r.body().bufferedBytes() + chunk->size());
+        stats.bytes += chunk->size();
+        if (slowReader) co_await delayMillis(1);
+      }
+      streamed = stats;
+      co_return jsonResponse(200, std::nullopt, std::nullopt, QJsonObject{{"bytes", stats.bytes}});
+    });
+    router.add(HttpMethod::Get, "/big", [](HttpRequest& r) -> QCoro::Task<HttpResponse> {
+      co_return HttpResponse{
+          200, "application/octet-stream", QByteArray(r.queryValue("bytes")->toInt(), 'b'), {}};
+    });
+    server = std::make_unique<HttpServer>(limits);
+    server->listen(testServerTls(), 0, router.handler(), address);
+  }
+  quint16 port() const { return server->serverPort(); }
+
+  std::optional<RawResponse> request(const QByteArray& bytes) {
+    RawHttpsClient client(port());
+    if (!client.waitEncrypted()) return std::nullopt;
+    client.send(bytes);
+    return client.response();
+  }
+
+  std::unique_ptr<HttpServer> server;
+  bool slowReader = false;
+  std::optional<StreamStats> streamed;
+};
+
+QByteArray post(const QByteArray& path, const QByteArray& body, const QByteArray& extraHeaders = {}) {
+  return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(body.size()) +
+         "\r\n" + extraHeaders + "\r\n" + body;
+}
+
+QByteArray chunked(const QByteArray& body, qsizetype piece = 10'000) {
+  QByteArray out;
+  for (qsizetype i = 0; i < body.size(); i += piece) {
+    const auto part = body.mid(i, piece);
+    out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+  }
+  return out + "0\r\n\r\n";
+}
+
+// A JSON object of exactly `size` bytes.
+QByteArray jsonOfSize(qsizetype size) { return "{\"a\":\"" + QByteArray(size - 8, 'x') + "\"}"; }
+
+}  // namespace
+
+TEST_F(HttpServerTest, AnswersTheRouteTableOnOneConnection) {
+  start();
+  struct Case {
+    QByteArray request;
+    int status;
+    QByteArray contentType;
+    QByteArray body;
+  };
+  const Case cases[] = {
+      {"GET /json HTTP/1.1\r\n\r\n", 200, "application/json", R"({"message":"OK"})"},
+      {"GET /nowhere HTTP/1.1\r\n\r\n", 404, "text/plain; charset=utf-8", "Route not found"},
+      {"POST /json HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 404, "text/plain; charset=utf-8",
+       "Route not found"},
+      {"GET /json/ HTTP/1.1\r\n\r\n", 404, "text/plain; charset=utf-8", "Route not found"},
+      {"GET /throw HTTP/1.1\r\n\r\n", 500, "text/plain; charset=utf-8", "Internal Server Error"},
+      {"GET /json?x=1 HTTP/1.1\r\n\r\n", 200, "application/json", R"({"message":"OK"})"},
+  };
+  RawHttpsClient client(port());
+  ASSERT_TRUE(client.waitEncrypted());
+  for (const auto& c : cases) {
+    client.send(c.request);
+    const auto response = client.response();
+    ASSERT_TRUE(response) << c.request.toStdString();
+    EXPECT_EQ(response->status, c.status) << c.request.toStdString();
+    EXPECT_EQ(response->header("content-type"), c.contentType) << c.request.toStdString();
+    EXPECT_EQ(response->body, c.body) << c.request.toStdString();
+    EXPECT_EQ(response->header("connection"), "keep-alive");
+  }
+  EXPECT_TRUE(client.isOpen());
+}
+
+TEST_F(HttpServerTest, AnswersPipelinedRequestsInOrder) {
+  start();
+  RawHttpsClient client(port());
+  ASSERT_TRUE(client.waitEncrypted());
+  client.send("GET /wait?ms=30 HTTP/1.1\r\n\r\n" + post("/echo", "{}") + "GET /nowhere HTTP/1.1\r\n\r\n");
+  const auto a = client.response(), b = client.response(), c = client.response();
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(a->body, R"({"message":"waited"})");
+  EXPECT_EQ(b->body, R"({"length":2})");
+  EXPECT_EQ(c->status, 404);
+}
+
+TEST_F(HttpServerTest, CapsBodiesAndHeadersAndRefusesMalformedRequests) {
+  start();
+  const auto withHeaderBlockOf = [](qsizetype total) {
+    const QByteArray start = "GET /json HTTP/1.1\r\nX-Pad: ";
+    return start + QByteArray(total - start.size() - 4, 'p') + "\r\n\r\n";
+  };
+  const auto postChunked = [](const QByteArray& body) {
+    return "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(body);
+  };
+  const QByteArray tooLarge = R"({"message":"Request body too large"})";
+  const QByteArray malformed = R"({"message":"Request body malformed"})";
+  struct Case {
+    const char* name;
+    QByteArray request;
+    int status;
+    std::optional<QByteArray> body;
+    // An answer given before the whole request was read ends the connection; otherwise it stays usable.
+    bool closes;
+  };
+  const Case cases[] = {
+      {"65,536 declared", post("/echo", jsonOfSize(65'536)), 200, R"({"length":65536})", false},
+      {"65,537 declared", post("/echo", jsonOfSize(65'537)), 413, tooLarge, true},
+      {"65,536 chunked", postChunked(jsonOfSize(65'536)), 200, R"({"length":65536})", false},
+      {"65,537 chunked", postChunked(jsonOfSize(65'537)), 413, tooLarge, true},
+      {"malformed JSON", post("/echo", "{\"a\":"), 400, malformed, false},
+      {"not an object", post("/echo", "[1,2]"), 400, malformed, false},
+      {"not UTF-8", post("/echo", "{\"a\":\"\xff\xfe\"}"), 500, "Internal Server Error", false},
+      {"16 KiB header block", withHeaderBlockOf(16 * 1024), 200, std::nullopt, false},
+      {"one header byte more", withHeaderBlockOf(16 * 1024 + 1), 431, std::nullopt, true},
+      {"garbage", "\x16\x03\x01garbage\r\n\r\n", 400, std::nullopt, true},
+      {"bad version", "GET /json HTTP/7\r\n\r\n", 400, std::nullopt, true},
+      {"two lengths", "POST /echo HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400,
+       std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    RawHttpsClient client(port());
+    ASSERT_TRUE(client.waitEncrypted()) << c.name;
+    client.send(c.request);
+    const auto response = client.response();
+    ASSERT_TRUE(response) << c.name;
+    EXPECT_EQ(response->status, c.status) << c.name;
+    if (c.body) {
+      EXPECT_EQ(response->body, *c.body) << c.name;
+    }
+    EXPECT_EQ(response->header("connection"), c.closes ? "close" : "keep-alive") << c.name;
+    EXPECT_EQ(client.waitClosed(c.closes ? 5000 : 100), c.closes) << c.name;
+  }
+}
+
+TEST_F(HttpServerTest, SendsContinueOnlyWhenTheHandlerWantsTheBody) {
+  start();
+  const QByteArray body = "{\"k\":1}";
+  {
+    RawHttpsClient client(port());
+    ASSERT_TRUE(client.waitEncrypted());
+    client.send("POST /echo HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 7\r\n\r\n");
+    const auto interim = client.response();
+    ASSERT_TRUE(interim);
+    EXPECT_EQ(interim->status, 100);
+    client.send(body);
+    const auto final = client.response();
+    ASSERT_TRUE(final);
+    EXPECT_EQ(final->body, R"({"length":7})");
+    EXPECT_TRUE(client.isOpen());
+  }
+  {
+    RawHttpsClient client(port());
+    ASSERT_TRUE(client.waitEncrypted());
+    client.send("POST /ignore HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 7\r\n\r\n");
+    const auto final = client.response();
+    ASSERT_TRUE(final);
+    EXPECT_EQ(final->status, 200);
+    EXPECT_EQ(final->header("connection"), "close");
+    EXPECT_TRUE(client.waitClosed());
+  }
+}
+
+TEST_F(HttpServerTest, CurlUploadsWithExpectContinueWithoutWaiting) {
+  start();
+  QTemporaryDir dir;
+  const QString file = dir.filePath("upload.bin");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2 * 1024 * 1024, 'u'));
+  }
+  QProcess curl;
+  // -T streams the file (--data-binary would load it whole); curl asks 100-continue for uploads over 1 MiB.
+  curl.start("curl", {"-sS", "-v", "-k", "--noproxy", "*", "--http1.1", "-X", "POST", "-T", file,
+                      QStringLiteral("https://127.0.0.1:%1/stream").arg(port())});
+  ASSERT_TRUE(waitUntil([&] { return curl.state() == QProcess::NotRunning; }, 20'000));
+  EXPECT_EQ(curl.exitCode(), 0) << curl.readAllStandardError().toStdString();
+  EXPECT_EQ(jsonOf(curl.readAllStandardOutput()).value("bytes").toInteger(), 2 * 1024 * 1024);
+  EXPECT_TRUE(curl.readAllStandardError().contains("HTTP/1.1 100 Continue"));
+}
+
+TEST_F(HttpServerTest, StreamsLargeBodiesWithBoundedReadAhead) {
+  HttpServerLimits limits;
+  limits.bodyBufferBytes = 256 * 1024;
+  start(limits);
+  slowReader = true;
+  const qint64 size = 8 * 1024 * 1024;
+  RawHttpsClient client(port());
+  ASSERT_TRUE(client.waitEncrypted());
+  client.send(post("/stream", QByteArray(size, 's')));
+  const auto response = client.response(30'000);
+  ASSERT_TRUE(response);
+  EXPECT_EQ(jsonOf(response->body).value("bytes").toInteger(), size);
+  ASSERT_TRUE(streamed);
+  EXPECT_LE(streamed->mostBuffered, limits.bodyBufferBytes + 64 * 1024);
+}
+
+TEST_F(HttpServerTest, WritesLargeAnswersWhole) {
+  start();
+  RawHttpsClient client(port());
+  ASSERT_TRUE(client.waitEncrypted());
+  client.send("GET /big?bytes=6000000 HTTP/1.1\r\n\r\n");
+  const auto response = client.response(30'000);
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->body.size(), 6'000'000);
+  EXPECT_EQ(response->body.count('b'), 6'000'000);
+}
+
+TEST_F(HttpServerTest, IdleTimeOutSparesRequestsBeingHandled) {
+  HttpServerLimits limits;
+  limits.idleTimeout = 300ms;
+  start(limits);
+  RawHttpsClient silent(port());
+  ASSERT_TRUE(silent.waitEncrypted());
+  RawHttpsClient waiting(port());
+  ASSERT_TRUE(waiting.waitEncrypted());
+  waiting.send("GET /wait?ms=1000 HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(silent.waitClosed(3000));
+  const auto response = waiting.response();
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->body, R"({"message":"waited"})");
+  // Idle again after its answer: closed in turn.
+  EXPECT_TRUE(waiting.waitClosed(3000));
+}
+
+TEST_F(HttpServerTest, DropsConnectionsThatStallOrNeverHandshake) {
+  HttpServerLimits limits;
+  limits.handshakeTimeout = 300ms;
+  limits.stallTimeout = 300ms;
+  start(limits);
+  QTcpSocket plain;
+  plain.connectToHost(QHostAddress::LocalHost, port());
+  ASSERT_TRUE(waitUntil([&] { return plain.state() == QAbstractSocket::ConnectedState; }));
+  EXPECT_TRUE(waitUntil([&] { return plain.state() == QAbstractSocket::UnconnectedState; }, 3000));
+
+  RawHttpsClient stalled(port());
+  ASSERT_TRUE(stalled.waitEncrypted());
+  stalled.send(post("/stream", QByteArray(1000, 'x')).chopped(900));
+  EXPECT_TRUE(stalled.waitClosed(3000));
+  EXPECT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }));
+}
+
+TEST_F(HttpServerTest, BoundsConnectionsPerAddressAndInAll) {
+  HttpServerLimits limits;
+  limits.maxConnectionsPerAddress = 2;
+  limits.maxConnections = 3;
+  start(limits, QHostAddress::AnyIPv4);
+  RawHttpsClient a(port()), b(port());
+  ASSERT_TRUE(a.waitEncrypted() && b.waitEncrypted());
+  RawHttpsClient thirdFromSameAddress(port());
+  EXPECT_FALSE(thirdFromSameAddress.waitEncrypted());
+  RawHttpsClient otherAddress(port(), false, QHostAddress("127.0.0.2"));
+  EXPECT_TRUE(otherAddress.waitEncrypted());
+  RawHttpsClient overTheTotal(port(), false, QHostAddress("127.0.0.3"));
+  EXPECT_FALSE(overTheTotal.waitEncrypted());
+  // A closed connection frees its place.
+  a.socket().disconnectFromHost();
+  ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == 2; }));
+  RawHttpsClient again(port());
+  EXPECT_TRUE(again.waitEncrypted());
+}
+
+TEST_F(HttpServerTest, ShowsTheCallersAddressAndCertificate) {
+  start({}, QHostAddress::AnyIPv4);
+  for (bool presents : {true, false}) {
+    RawHttpsClient client(port(), presents);
+    ASSERT_TRUE(client.waitEncrypted());
+    client.send("GET /whoami HTTP/1.1\r\n\r\n");
+    const auto response = client.response();
+    ASSERT_TRUE(response);
+    const auto json = jsonOf(response->body);
+    EXPECT_EQ(json.value("ip").toString(), "127.0.0.1");
+    EXPECT_EQ(json.value("fingerprint").toString(),
+              presents ? clientIdentity().context.certificateHash : QString())
+        << presents;
+  }
+}
+
+TEST_F(HttpServerTest, CloseDropsEveryConnection) {
+  start();
+  RawHttpsClient idle(port()), busy(port());
+  ASSERT_TRUE(idle.waitEncrypted() && busy.waitEncrypted());
+  busy.send("GET /wait?ms=200 HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == 2; }));
+  server->close();
+  EXPECT_TRUE(idle.waitClosed());
+  EXPECT_TRUE(busy.waitClosed());
+  EXPECT_FALSE(server->isListening());
+  EXPECT_EQ(server->connectionCount(), 0);
+  // The handler still running finishes on its own without a connection to answer on.
+  waitUntil([] { return false; }, 400);
+}
+
+TEST(HttpServerSetup, RefusesUnusableKeysAndTakenPorts) {
+  EXPECT_THROW(
+      serverTlsConfiguration("not a key", certificatePem(serverIdentity().context.certificate).toLatin1()),
+      HttpServerError);
+  EXPECT_THROW(serverTlsConfiguration(privateKeyPem(serverIdentity().context.privateKey).toLatin1(), "nope"),
+               HttpServerError);
+  HttpServer first, second;
+  first.listen(testServerTls(), 0, HttpRouter().handler(), QHostAddress::LocalHost);
+  EXPECT_THROW(
+      second.listen(testServerTls(), first.serverPort(), HttpRouter().handler(), QHostAddress::LocalHost),
+      HttpServerError);
+}
