@@ -68,7 +68,9 @@ void Theme::trackPlatformBrightness() {
 }
 
 bool Theme::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange) {
+  // A filter on the application sees every object's events: the palette change arrives at the
+  // application, the system's theme change at each window.
+  if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange) {
     setPlatformBrightness(calvane::platformBrightness());
   }
   return QObject::eventFilter(watched, event);

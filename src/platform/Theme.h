@@ -99,7 +99,7 @@ class Theme : public QObject {
   void setLocale(AppLocale locale);
   // Takes theme mode and primary colour from the settings now and on every change.
   void followSettings(state::Notifier<SettingsState>& settings);  // the SettingsNotifier
-  // Re-reads platformBrightness() whenever the platform's palette changes.
+  // Re-reads platformBrightness() whenever the platform's palette or theme changes.
   void trackPlatformBrightness();
 
   ThemeMode themeMode() const { return m_themeMode; }

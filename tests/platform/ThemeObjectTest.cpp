@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QSignalSpy>
 
 #include "platform/Theme.h"
@@ -62,4 +64,20 @@ TEST(ThemeObjectTest, followsThemeModeAndPrimaryColourOfTheSettings) {
       theme.primary(),
       QColor::fromRgba(
           keyColorScheme(tonalSpotScheme(0xff0078d4, Brightness::light).primary, Brightness::light).primary));
+}
+
+TEST(ThemeObjectTest, rereadsThePlatformBrightnessWhenThePaletteChanges) {
+  const QPalette original = QGuiApplication::palette();
+  Theme theme;
+  theme.trackPlatformBrightness();
+  EXPECT_EQ(theme.platformBrightness(), Brightness::light);
+  QSignalSpy switched(&theme, &Theme::platformBrightnessChanged);
+  QPalette dark = original;
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  QGuiApplication::setPalette(dark);
+  EXPECT_EQ(theme.platformBrightness(), Brightness::dark);
+  EXPECT_TRUE(theme.dark());  // system mode follows
+  EXPECT_EQ(switched.count(), 1);
+  QGuiApplication::setPalette(original);
+  EXPECT_EQ(theme.platformBrightness(), Brightness::light);
 }
