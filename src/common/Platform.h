@@ -2,6 +2,12 @@
 
 #include <initializer_list>
 
+// GNU dialects (and moc, which runs with the compiler's GNU predefines) define `linux` as a macro,
+// which would swallow the enumerator below.
+#ifdef linux
+#undef linux
+#endif
+
 namespace calvane {
 
 enum class TargetPlatform { android, iOS, linux, macOS, windows };

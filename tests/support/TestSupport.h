@@ -57,7 +57,7 @@ class LogCapture {
 
 // The folder of committed test fixtures.
 inline QString fixturePath(const QString& name) {
-  return QDir(QString::fromLocal8Bit(qgetenv("CALVANE_FIXTURES"))).filePath(name);
+  return QDir(QStringLiteral(CALVANE_SOURCE_DIR "/tests/fixtures")).filePath(name);
 }
 
 }  // namespace calvane::test
