@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include "gallery/GalleryItem.h"
+
+namespace calvane {
+
+// The full path of the item's file: the gallery folder joined with its fileName.
+QString getGalleryItemPath(const QString& galleryDirectory, const GalleryItem& item);
+
+// Puts a regular file at `destination`. With `move` it is renamed; when the rename fails (another
+// drive, for example) it is copied and the source stays where it was. Without `move` it is copied.
+// Throws FileSystemError when the source is no regular file or the copy fails.
+void moveGalleryFile(const QString& source, const QString& destination, bool move);
+
+}  // namespace calvane

@@ -1,0 +1,135 @@
+#include "gallery/GalleryService.h"
+
+#include <QFile>
+#include <algorithm>
+
+#include "gallery/GalleryFiles.h"
+#include "gallery/GalleryTrash.h"
+#include "protocol/FileNaming.h"
+#include "settings/PersistenceService.h"
+
+namespace calvane {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString baseNameOf(const QString& path) {
+  QString slashed = path;
+  slashed.replace(u'\\', u'/');
+  return slashed.section(u'/', -1);
+}
+
+}  // namespace
+
+GalleryService::GalleryService(state::Container& container)
+    : GalleryService(container.readShared(persistenceProvider)) {}
+
+GalleryService::GalleryService(std::shared_ptr<PersistenceService> persistence, GalleryOptions options)
+    : state::Notifier<QList<GalleryItem>>(persistence->getGalleryItems()),
+      m_persistence(std::move(persistence)),
+      m_options(std::move(options)) {
+  if (!m_options.clock) m_options.clock = [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+const QString& GalleryService::galleryDirectory() const { return m_persistence->galleryDirectory(); }
+
+QString GalleryService::itemPath(const GalleryItem& item) const {
+  return getGalleryItemPath(galleryDirectory(), item);
+}
+
+QCoro::Task<> GalleryService::store(QList<GalleryItem> next) {
+  co_await m_persistence->setGalleryItems(next);
+  setState(std::move(next));
+}
+
+QString GalleryService::targetName(const QString& baseName, const QDateTime& now) const {
+  const auto& prefix = m_options.photoPickerPrefix;
+  if (!prefix || prefix->isEmpty() || !baseName.startsWith(*prefix)) return baseName;
+  const qsizetype dot = baseName.lastIndexOf(u'.');
+  const QString extension = dot < 0 ? QString() : baseName.mid(dot + 1).toLower();
+  return timestampedFileName(u"IMG"_s, extension, now.toLocalTime());
+}
+
+QCoro::Task<> GalleryService::dispatch(AddGalleryFilesAction action) {
+  // The step captures nothing that needs destroying (see the note on the actions).
+  co_await m_queue.run([this, &action] { return addFiles(action); });
+}
+
+QCoro::Task<> GalleryService::dispatch(UpsertGalleryItemAction action) {
+  // The step captures nothing that needs destroying (see the note on the actions).
+  co_await m_queue.run([this, &action] { return upsert(action); });
+}
+
+QCoro::Task<> GalleryService::dispatch(SetWhenDeletedAction action) {
+  // The step captures nothing that needs destroying (see the note on the actions).
+  co_await m_queue.run([this, &action] { return setWhenDeleted(action); });
+}
+
+QCoro::Task<> GalleryService::dispatch(DeleteGalleryItemsAction action) {
+  // The step captures nothing that needs destroying (see the note on the actions).
+  co_await m_queue.run([this, &action] { return deleteItems(action); });
+}
+
+QCoro::Task<> GalleryService::addFiles(const AddGalleryFilesAction& action) {
+  const QDateTime now = m_options.clock().toUTC();
+  QList<GalleryItem> added;
+  for (const QString& path : action.files) {
+    try {
+      const QString destination = uniqueFilePath(action.galleryDirectory, targetName(baseNameOf(path), now));
+      moveGalleryFile(path, destination, action.move);
+      added << GalleryItem::create(baseNameOf(destination), now);
+    } catch (const std::exception&) {
+      // An unreadable or vanished file is left out; the rest of the batch still arrives.
+    }
+  }
+  if (added.isEmpty()) co_return;
+  co_await store(added + state());
+}
+
+QCoro::Task<> GalleryService::upsert(const UpsertGalleryItemAction& action) {
+  QList<GalleryItem> next = state();
+  const auto it = std::find_if(next.begin(), next.end(),
+                               [&](const GalleryItem& item) { return item.id == action.item.id; });
+  if (it != next.end()) {
+    *it = action.item;
+  } else {
+    next.prepend(action.item);
+  }
+  co_await store(std::move(next));
+}
+
+QCoro::Task<> GalleryService::setWhenDeleted(const SetWhenDeletedAction& action) {
+  QList<GalleryItem> next = state();
+  bool matched = false;
+  for (GalleryItem& item : next) {
+    if (!action.predicate(item)) continue;
+    item = item.withWhenDeleted(action.whenDeleted);
+    matched = true;
+  }
+  if (!matched) co_return;
+  co_await store(std::move(next));
+}
+
+QCoro::Task<> GalleryService::deleteItems(const DeleteGalleryItemsAction& action) {
+  QList<GalleryItem> next;
+  QStringList doomedFiles;
+  for (const GalleryItem& item : state()) {
+    if (action.predicate(item)) {
+      doomedFiles << itemPath(item);
+    } else {
+      next << item;
+    }
+  }
+  if (doomedFiles.isEmpty()) co_return;
+  co_await m_persistence->setGalleryItems(next);
+  for (const QString& path : doomedFiles) QFile::remove(path);
+  setState(std::move(next));
+}
+
+QCoro::Task<> GalleryService::purgeExpiredTrash() {
+  co_await dispatch(
+      DeleteGalleryItemsAction{isExpiredTrashItem(trashRetentionCutoff(m_options.clock().toUTC()))});
+}
+
+}  // namespace calvane

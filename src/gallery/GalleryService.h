@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "gallery/GalleryItem.h"
+#include "protocol/SerialQueue.h"
+#include "state/Container.h"
+#include "state/Notifier.h"
+
+namespace calvane {
+
+class PersistenceService;
+
+using GalleryItemPredicate = std::function<bool(const GalleryItem&)>;
+
+// The actions have constructors on purpose: g++ 12 destroys a brace-initialised aggregate temporary
+// twice when it appears inside a co_await expression (`co_await dispatch(Action{...})`), and a class
+// with a constructor is no aggregate.
+
+// Copies (or moves) files into the gallery folder, each under the first free name, and puts their items
+// in front of the list, in the order given, all with one timestamp.
+struct AddGalleryFilesAction {
+  AddGalleryFilesAction(QString galleryDirectory, QStringList files, bool move = false)
+      : galleryDirectory(std::move(galleryDirectory)), files(std::move(files)), move(move) {}
+  QString galleryDirectory;
+  QStringList files;
+  bool move = false;
+};
+// Replaces the item with the same id in place, or puts the item first.
+struct UpsertGalleryItemAction {
+  explicit UpsertGalleryItemAction(GalleryItem item) : item(std::move(item)) {}
+  GalleryItem item;
+};
+// Sets whenDeleted of every matching item: a time moves it to the trash, nullopt restores it.
+struct SetWhenDeletedAction {
+  SetWhenDeletedAction(GalleryItemPredicate predicate, std::optional<QDateTime> whenDeleted)
+      : predicate(std::move(predicate)), whenDeleted(std::move(whenDeleted)) {}
+  GalleryItemPredicate predicate;
+  std::optional<QDateTime> whenDeleted;
+};
+// Removes the matching items from the list, then deletes their files.
+struct DeleteGalleryItemsAction {
+  explicit DeleteGalleryItemsAction(GalleryItemPredicate predicate) : predicate(std::move(predicate)) {}
+  GalleryItemPredicate predicate;
+};
+
+struct GalleryOptions {
+  // The current time; empty: QDateTime::currentDateTimeUtc.
+  std::function<QDateTime()> clock;
+  // The name prefix of a phone photo picker's temporary copies, which are stored as "IMG_<local time>"
+  // instead. Absent on desktops, where no file carries one.
+  std::optional<QString> photoPickerPrefix;
+};
+
+// The gallery's list of items, newest first, persisted as "gallery_items". Only the four actions change
+// it; they run one at a time in dispatch order, each from the list its predecessor published, and each
+// writes the whole list before it publishes it. A failed write fails the action and publishes nothing.
+class GalleryService : public state::Notifier<QList<GalleryItem>> {
+ public:
+  // Reads persistenceProvider; the first state is the stored list.
+  explicit GalleryService(state::Container& container);
+  explicit GalleryService(std::shared_ptr<PersistenceService> persistence, GalleryOptions options = {});
+
+  const QString& galleryDirectory() const;
+  // getGalleryItemPath in this gallery's folder.
+  QString itemPath(const GalleryItem& item) const;
+
+  // Files that cannot be named, read, copied or moved are skipped; nothing is written when none worked.
+  QCoro::Task<> dispatch(AddGalleryFilesAction action);
+  // Always writes and publishes.
+  QCoro::Task<> dispatch(UpsertGalleryItemAction action);
+  // Nothing is written when no item matches.
+  QCoro::Task<> dispatch(SetWhenDeletedAction action);
+  // Nothing is written when no item matches. Files are deleted only once the shorter list is stored;
+  // failures to delete them are ignored.
+  QCoro::Task<> dispatch(DeleteGalleryItemsAction action);
+
+  // Deletes the items that have been in the trash for longer than the retention (now from the clock).
+  QCoro::Task<> purgeExpiredTrash();
+
+ private:
+  QCoro::Task<> store(QList<GalleryItem> next);
+  QCoro::Task<> addFiles(const AddGalleryFilesAction& action);
+  QCoro::Task<> upsert(const UpsertGalleryItemAction& action);
+  QCoro::Task<> setWhenDeleted(const SetWhenDeletedAction& action);
+  QCoro::Task<> deleteItems(const DeleteGalleryItemsAction& action);
+  QString targetName(const QString& baseName, const QDateTime& now) const;
+
+  std::shared_ptr<PersistenceService> m_persistence;
+  GalleryOptions m_options;
+  SerialQueue m_queue;
+};
+
+inline const state::Provider<GalleryService> galleryProvider{
+    "galleryProvider", [](state::Container& c) { return std::make_shared<GalleryService>(c); }};
+
+}  // namespace calvane
