@@ -1,0 +1,136 @@
+#include "app/AfterFirstFrame.h"
+
+#include <QCoroSignal>
+#include <QTimer>
+
+#include <exception>
+
+#include "common/Log.h"
+#include "common/Platform.h"
+#include "common/SnackBar.h"
+#include "i18n/LocaleSettings.h"
+#include "platform/Autostart.h"
+#include "platform/PowerEvents.h"
+#include "platform/TrayExit.h"
+#include "settings/PersistenceService.h"
+#include "settings/SettingsNotifier.h"
+#include "ui/HomeController.h"
+#include "ui/HomeTab.h"
+#include "ui/Navigator.h"
+#include "ui/ShellServices.h"
+
+namespace calvane {
+
+namespace {
+const Logger kInit(QStringLiteral("Init"));
+
+QString errorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+bool mounted(const FirstFrameContext& context) { return context.home && Navigator::instance().isShown(0); }
+
+QCoro::Task<> applyAutostartLater(state::Container* container, int delayMs) {
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.start(delayMs);
+  co_await qCoro(&timer, &QTimer::timeout);
+  try {
+    const bool enabled = container->read(settingsProvider).state().autostart;
+    const auto services = container->readShared(shellServicesProvider);
+    if (services->applyAutostartFromSettings) {
+      co_await services->applyAutostartFromSettings();
+    } else {
+      co_await applyAutostart(enabled);
+    }
+  } catch (...) {
+    kInit.warning(QStringLiteral("Applying autostart failed"), errorText(std::current_exception()));
+  }
+}
+}  // namespace
+
+QCoro::Task<> initAfterFirstFrame(state::Container& container, FirstFrameContext context) {
+  const auto services = container.readShared(shellServicesProvider);
+
+  try {
+    if (context.updateSystemUiStyle) context.updateSystemUiStyle();
+  } catch (...) {
+    kInit.warning(QStringLiteral("Updating the window style failed"), errorText(std::current_exception()));
+  }
+
+  try {
+    co_await services->initNetworkState();
+  } catch (...) {
+    kInit.warning(QStringLiteral("Refreshing the network state failed"), errorText(std::current_exception()));
+  }
+  if (!mounted(context)) co_return;
+
+  try {
+    co_await services->startServerFromSettings();
+  } catch (...) {
+    const QString error = errorText(std::current_exception());
+    kInit.warning(QStringLiteral("Starting the server failed"), error);
+    if (mounted(context)) showErrorSnackBar(error);
+  }
+
+  if (container.read(persistenceProvider).portMigrated() && mounted(context)) {
+    showInfoSnackBar(LocaleSettings::instance().currentTranslations()->text(QStringLiteral("portChangedNotice")));
+  }
+
+  // Shared media and cache clearing exist only on phones.
+
+  if (mounted(context)) {
+    try {
+      co_await services->ensureCaptureAccess();
+    } catch (...) {
+      kInit.warning(QStringLiteral("Checking capture access failed"), errorText(std::current_exception()));
+    }
+  }
+
+  try {
+    co_await services->smartScanLight();
+  } catch (...) {
+    kInit.warning(QStringLiteral("Starting discovery failed"), errorText(std::current_exception()));
+  }
+
+  if (isDesktop()) applyAutostartLater(&container, context.autostartDelayMs);
+}
+
+QCoro::Task<> onHomeFirstFrame(state::Container& container, FirstFrameContext context) {
+  if (context.home) context.home->switchHomeTab(homeTabIndex(HomeTab::capture));
+  co_await initAfterFirstFrame(container, context);
+  if (context.powerEvents) {
+    state::Container* ref = &container;
+    ExitSequence* exit = context.exit;
+    context.powerEvents->listen([ref, exit](QString event) { return onPowerEvent(*ref, exit, std::move(event)); });
+    context.powerEvents->terminateWindow = [exit]() -> QCoro::Task<> {
+      if (exit) co_await exit->terminate();
+    };
+  }
+  if (context.home) context.home->setFirstFrameDone();
+}
+
+QCoro::Task<> onPowerEvent(state::Container& container, ExitSequence* exit, QString event) {
+  const auto services = container.readShared(shellServicesProvider);
+  kInit.fine(QStringLiteral("Power event: ") + event);
+  if (event == QLatin1String(kPowerSleep)) {
+    co_await services->announceExit();
+  } else if (event == QLatin1String(kPowerWokeUp)) {
+    co_await services->initNetworkState();
+    co_await services->restartDiscovery();
+    co_await services->quickScan();
+  } else if (event == QLatin1String(kPowerTerminate)) {
+    // An exit that already runs sends its own announcement; a second one would tell peers twice.
+    if (exit && exit->started()) co_return;
+    co_await services->announceExit();
+    if (exit) co_await exit->terminate();
+  }
+}
+
+}  // namespace calvane

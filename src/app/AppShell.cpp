@@ -1,0 +1,217 @@
+#include "app/AppShell.h"
+
+#include <QCoroSignal>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QTimer>
+
+#include <exception>
+
+#include "app/AfterFirstFrame.h"
+#include "app/ShellProviders.h"
+#include "common/Log.h"
+#include "common/Platform.h"
+#include "i18n/LocaleSettings.h"
+#include "i18n/TranslationProvider.h"
+#include "platform/DynamicColors.h"
+#include "platform/PowerEvents.h"
+#include "platform/Theme.h"
+#include "platform/ThemeBrightness.h"
+#include "platform/TrayExit.h"
+#include "platform/WindowManager.h"
+#include "platform/WindowWatcher.h"
+#include "settings/PersistenceService.h"
+#include "settings/SettingsNotifier.h"
+#include "ui/HomeController.h"
+#include "ui/ImageCache.h"
+#include "ui/Navigator.h"
+#include "ui/QmlRegistration.h"
+#include "ui/ShellServices.h"
+#include "ui/SnackBarPresenter.h"
+
+namespace calvane {
+
+namespace {
+const Logger kTray(QStringLiteral("TrayHelper"));
+const QString kInitLogger = QStringLiteral("Init");
+
+QCoro::Task<> closeViaWatcherLater(QPointer<AppShell> shell, WindowWatcher* watcher) {
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.start(200);
+  co_await qCoro(&timer, &QTimer::timeout);
+  if (shell && watcher) co_await watcher->onWindowClose();
+}
+}  // namespace
+
+AppShell::AppShell(state::Container& container) : m_container(container) {
+  m_snackBars = std::make_unique<SnackBarPresenter>();
+  m_snackBars->install();
+  m_translations = std::make_unique<TranslationProvider>(LocaleSettings::instance());
+  m_theme = std::make_unique<Theme>();
+  m_theme->setDynamicColors(container.read(dynamicColorsProvider));
+  m_theme->setLocale(LocaleSettings::instance().currentLocale());
+  m_theme->followSettings(container.read(settingsProvider));
+  m_theme->trackPlatformBrightness();
+  connect(m_theme.get(), &Theme::changed, this, &AppShell::applyTheme);
+  connect(m_theme.get(), &Theme::platformBrightnessChanged, this, [this] {
+    if (!m_container.exists(mainWindowHostProvider)) return;
+    didChangePlatformBrightness(m_container.read(settingsProvider).state().themeMode,
+                                systemBrightnessSeams(m_container.read(mainWindowHostProvider).window()));
+  });
+  connect(&LocaleSettings::instance(), &LocaleSettings::localeChanged, this,
+          [this] { m_theme->setLocale(LocaleSettings::instance().currentLocale()); });
+  m_home = std::make_unique<HomeController>(container, Navigator::instance());
+  m_showWelcome = !container.read(persistenceProvider).getWelcomeCompleted();
+
+  auto window = container.readShared(windowManagerProvider);
+  auto host = container.readShared(mainWindowHostProvider);
+  auto tray = container.readShared(trayHelperProvider);
+  auto services = container.readShared(shellServicesProvider);
+  ExitSteps steps;
+  steps.desktop = isDesktop();
+  steps.hideWindow = [window] { window->hide(); };
+  steps.destroyTray = [tray] { tray->destroyTray(); };
+  steps.announceExit = [services]() { return services->announceExit(); };
+  steps.releaseWindow = [window, host] {
+    window->setPreventClose(false);
+    window->destroy();
+    host->releaseWindow();
+  };
+  steps.endProcess = [](int status) { QCoreApplication::exit(status); };
+  m_exit = std::make_unique<ExitSequence>(std::move(steps));
+
+  m_powerEvents = createPlatformPowerEvents();
+}
+
+AppShell::~AppShell() {
+  if (snackBarHost() == m_snackBars.get()) setSnackBarHost(nullptr);
+}
+
+void AppShell::run() {
+  auto& host = m_container.read(mainWindowHostProvider);
+  registerShellQml(QmlShellObjects{&Navigator::instance(), m_snackBars.get(), &ImageCache::instance(),
+                                   m_translations.get(), &m_container.read(screenRegistryProvider),
+                                   &m_container.read(shellServicesProvider), m_theme.get()});
+  registerNativeSingleton("App", this);
+  applyTheme();
+
+  WindowWatcherOptions options;
+  QPointer self = this;
+  options.exitApp = [self](bool windowAlreadyHidden) -> QCoro::Task<> {
+    if (self) co_await self->exitApp(windowAlreadyHidden);
+  };
+  options.trayAvailable = [this] { return m_container.read(trayHelperProvider).hasIcon(); };
+  m_windowWatcher = std::make_unique<WindowWatcher>(m_container, std::move(options));
+
+  setUpTray();
+  connect(&m_container.read(singleInstanceProvider), &SingleInstance::showRequested, this, [this] {
+    try {
+      showMainWindow(m_container);
+    } catch (const std::exception& e) {
+      Logger(kInitLogger).warning(QStringLiteral("Failed to show window"), QString::fromUtf8(e.what()));
+    }
+  });
+
+  // The first-frame work: after the home page's first frame; right away when the window starts
+  // hidden (nothing is drawn then, but the server and discovery must still start).
+  connect(m_home.get(), &HomeController::firstFrameDrawn, this, [this] {
+    if (m_firstFrameStarted) return;
+    m_firstFrameStarted = true;
+    m_windowWatcher->enablePreventClose();
+    FirstFrameContext context;
+    context.home = m_home.get();
+    context.powerEvents = m_powerEvents.get();
+    context.exit = m_exit.get();
+    context.updateSystemUiStyle = [this] { updateSystemUiStyle(); };
+    Logger(kInitLogger).info(QStringLiteral("First frame shown"));
+    onHomeFirstFrame(m_container, context);
+  });
+
+  host.loadRootView();
+  if (!host.window()->isVisible()) QTimer::singleShot(0, m_home.get(), &HomeController::notifyFirstFrame);
+}
+
+void AppShell::setUpTray() {
+  auto& tray = m_container.read(trayHelperProvider);
+  connect(&tray, &TrayHelper::iconClicked, this, &AppShell::onTrayIconClicked);
+  connect(&tray, &TrayHelper::menuItemClicked, this, [this](const QString& key) {
+    const auto entry = trayEntryMatches(key);
+    if (!entry) return;
+    if (*entry == TrayEntry::open) {
+      showMainWindow(m_container);
+    } else {
+      exitApp(false);
+    }
+  });
+  // The tray menu is not part of the views: a new language needs a new icon with new labels.
+  connect(&LocaleSettings::instance(), &LocaleSettings::localeChanged, this, [this] {
+    m_container.read(trayHelperProvider).initTray();
+  });
+}
+
+bool AppShell::isMainWindowOnTop() const {
+  auto& window = m_container.read(windowManagerProvider);
+  if (!window.isVisible() || window.isMinimized()) return false;
+  return window.isFocused();
+}
+
+void AppShell::onTrayIconClicked() {
+  try {
+    if (isMainWindowOnTop()) {
+      hideMainWindow(m_container);
+    } else {
+      showMainWindow(m_container);
+    }
+  } catch (const std::exception& e) {
+    kTray.warning(QStringLiteral("Failed to toggle window"), QString::fromUtf8(e.what()));
+  }
+}
+
+QCoro::Task<> AppShell::exitApp(bool windowAlreadyHidden) { return m_exit->exitApp(windowAlreadyHidden); }
+
+void AppShell::quit() { exitApp(false); }
+
+void AppShell::closeWindowSoon() { closeViaWatcherLater(this, m_windowWatcher.get()); }
+
+QCoro::Task<> AppShell::onWelcomeFinished() {
+  QPointer self = this;
+  auto persistence = m_container.readShared(persistenceProvider);
+  co_await persistence->setWelcomeCompleted();
+  if (!self) co_return;
+  m_showWelcome = false;
+  Q_EMIT showWelcomeChanged();
+}
+
+bool AppShell::darkTheme() const { return m_theme->dark(); }
+
+QColor AppShell::primaryColor() const { return m_theme->primary(); }
+
+void AppShell::updateSystemUiStyle() {
+  m_theme->updateSystemUiStyle(systemBrightnessSeams(m_container.read(mainWindowHostProvider).window()));
+}
+
+QString AppShell::platform() const {
+  switch (currentPlatform()) {
+    case TargetPlatform::linux:
+      return QStringLiteral("linux");
+    case TargetPlatform::macOS:
+      return QStringLiteral("macos");
+    case TargetPlatform::windows:
+      return QStringLiteral("windows");
+    default:
+      return QStringLiteral("other");
+  }
+}
+
+QObject* AppShell::home() const { return m_home.get(); }
+
+void AppShell::applyTheme() {
+  auto& host = m_container.read(mainWindowHostProvider);
+  host.setDarkTheme(darkTheme());
+  host.setPrimaryColor(primaryColor());
+  host.setSurfaceColors(m_theme->surface(), m_theme->onSurface());
+  Q_EMIT themeChanged();
+}
+
+}  // namespace calvane

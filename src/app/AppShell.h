@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QColor>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+#include "state/Container.h"
+
+namespace calvane {
+
+class ExitSequence;
+class HomeController;
+class MainWindowHost;
+class PowerEvents;
+class SingleInstance;
+class SnackBarPresenter;
+class Theme;
+class TranslationProvider;
+class TrayHelper;
+class WindowManager;
+class WindowWatcher;
+
+// The view tree's frame and everything around it: the root view in the main window, the window
+// and tray watchers, the one exit, the shortcuts' actions, the welcome gate and the first-frame
+// work. QML reaches it as the "App" singleton.
+class AppShell : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool darkTheme READ darkTheme NOTIFY themeChanged)
+  Q_PROPERTY(QColor primaryColor READ primaryColor NOTIFY themeChanged)
+  Q_PROPERTY(bool showWelcome READ showWelcome NOTIFY showWelcomeChanged)
+  Q_PROPERTY(QString platform READ platform CONSTANT)
+  Q_PROPERTY(QObject* home READ home CONSTANT)
+
+ public:
+  explicit AppShell(state::Container& container);
+  ~AppShell() override;
+
+  // Builds the root view into the main window and starts the watchers. Throws when the view cannot
+  // be loaded.
+  void run();
+
+  bool darkTheme() const;
+  QColor primaryColor() const;
+  bool showWelcome() const { return m_showWelcome; }
+  QString platform() const;
+  QObject* home() const;
+
+  // The quit shortcut and the tray's Quit.
+  Q_INVOKABLE void quit();
+  // The close-window shortcut: 200 ms later, the close button's path.
+  Q_INVOKABLE void closeWindowSoon();
+  Q_INVOKABLE void finishWelcome() { onWelcomeFinished(); }
+
+  QCoro::Task<> exitApp(bool windowAlreadyHidden = false);
+  QCoro::Task<> onWelcomeFinished();
+  ExitSequence& exitSequence() { return *m_exit; }
+
+ Q_SIGNALS:
+  void themeChanged();
+  void showWelcomeChanged();
+
+ private:
+  void setUpTray();
+  void onTrayIconClicked();
+  bool isMainWindowOnTop() const;
+  void applyTheme();
+  void updateSystemUiStyle();
+
+  state::Container& m_container;
+  std::unique_ptr<SnackBarPresenter> m_snackBars;
+  std::unique_ptr<Theme> m_theme;
+  std::unique_ptr<TranslationProvider> m_translations;
+  std::unique_ptr<HomeController> m_home;
+  std::unique_ptr<ExitSequence> m_exit;
+  std::unique_ptr<WindowWatcher> m_windowWatcher;
+  std::unique_ptr<PowerEvents> m_powerEvents;
+  bool m_showWelcome = false;
+  bool m_firstFrameStarted = false;
+};
+
+}  // namespace calvane

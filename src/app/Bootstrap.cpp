@@ -1,0 +1,126 @@
+#include "app/Bootstrap.h"
+
+#include <exception>
+
+#include "app/MainWindowHost.h"
+#include "app/ShellProviders.h"
+#include "app/SingleInstance.h"
+#include "common/AppPaths.h"
+#include "common/Log.h"
+#include "common/Platform.h"
+#include "i18n/LocaleSettings.h"
+#include "platform/DynamicColors.h"
+#include "platform/ThemeBrightness.h"
+#include "platform/TrayHelper.h"
+#include "platform/WindowDimensionsService.h"
+#include "platform/WindowManagerQt.h"
+#include "settings/DeviceRawInfo.h"
+#include "settings/PersistenceService.h"
+#include "settings/SettingsNotifier.h"
+#include "ui/ImageCache.h"
+#include "ui/Navigator.h"
+
+namespace calvane {
+
+namespace {
+const Logger kInit(QStringLiteral("Init"));
+
+bool frameShouldBeDark(ThemeMode mode) {
+  switch (mode) {
+    case ThemeMode::dark:
+      return true;
+    case ThemeMode::light:
+      return false;
+    case ThemeMode::system:
+      break;
+  }
+  return platformBrightness() == Brightness::dark;
+}
+}  // namespace
+
+StartupArguments StartupArguments::parse(const QStringList& arguments) {
+  StartupArguments parsed;
+  parsed.verbose = arguments.contains(QStringLiteral("-v")) || arguments.contains(QStringLiteral("--verbose"));
+  parsed.startHidden =
+      arguments.contains(QStringLiteral("/startup")) || arguments.contains(QStringLiteral("-startup"));
+  return parsed;
+}
+
+QCoro::Task<std::unique_ptr<state::Container>> bootstrap(QStringList arguments) {
+  const auto options = StartupArguments::parse(arguments);
+  logging::setRootLevel(options.verbose ? LogLevel::All : LogLevel::Info);
+  logging::installQtMessageHandler();
+
+  // A second start hands over to the first before it opens anything.
+  std::shared_ptr<SingleInstance> instance;
+  if (isDesktop()) {
+    instance = std::make_shared<SingleInstance>(applicationSupportDirectory());
+    if (!instance->tryAcquire()) {
+      const bool shown = co_await instance->requestShow();
+      if (shown) {
+        kInit.info(QStringLiteral("Calvane is already running; its window was brought forward"));
+      } else {
+        kInit.warning(QStringLiteral("Calvane is already running but did not answer the show request"));
+      }
+      co_return std::unique_ptr<state::Container>();
+    }
+  }
+
+  // Opens the store, switches to the stored or the device's language, migrates, and makes sure this
+  // installation has its identity and a device name.
+  std::shared_ptr<PersistenceService> persistence = co_await initPersistence();
+  kInit.fine(QStringLiteral("Preferences ready"));
+
+  co_await LocaleSettings::instance().installApplicationPluralRules();
+
+  std::vector<state::Override> overrides{
+      persistenceProvider.overrideWithShared(persistence),
+  };
+
+  if (isDesktop()) {
+    auto tray = std::make_shared<TrayHelper>();
+    try {
+      tray->initTray();
+    } catch (const std::exception& e) {
+      kInit.warning(QStringLiteral("Initializing tray failed: ") + QString::fromUtf8(e.what()));
+    }
+
+    auto host = std::make_shared<MainWindowHost>();
+    host->createWindow();
+    auto window = std::make_shared<WindowManagerQt>(host->window());
+    window->setFrameDark(frameShouldBeDark(persistence->getThemeMode()));
+    WindowDimensionsService(persistence, window).initWindow();
+    if (!options.startHidden) {
+      showMainWindow(*window);
+    } else if (!tray->hasIcon()) {
+      // No tray to come back from: start minimised, so the window can still be reached.
+      window->minimize();
+    }
+    instance->listen();
+
+    overrides.push_back(trayHelperProvider.overrideWithShared(tray));
+    overrides.push_back(mainWindowHostProvider.overrideWithShared(host));
+    overrides.push_back(windowManagerProvider.overrideWithShared(window));
+    overrides.push_back(singleInstanceProvider.overrideWithShared(instance));
+  }
+
+  ImageCache::instance().setMaximumBytes(ImageCache::kDefaultMaximumBytes);
+  if (isDesktop()) Navigator::instance().setDefaultPageTransition(PageTransition::horizontalSlide);
+
+  overrides.push_back(deviceRawInfoProvider.overrideWithValue(co_await getDeviceRawInfo()));
+  overrides.push_back(argumentsProvider.overrideWithValue(arguments));
+  overrides.push_back(dynamicColorsProvider.overrideWithValue(getDynamicColors()));
+
+  auto container = std::make_unique<state::Container>(std::move(overrides));
+  state::Container::setGlobal(container.get());
+
+  // The settings record is built from the store now, so a broken store shows before any view exists.
+  const auto& settings = container->read(settingsProvider).state();
+  kInit.info(QStringLiteral("Started as \"%1\" on port %2, language %3")
+                 .arg(escapeControlCharacters(settings.deviceName))
+                 .arg(settings.port)
+                 .arg(localeTag(LocaleSettings::instance().currentLocale())));
+  co_return container;
+}
+
+}  // namespace calvane

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QCache>
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QQuickImageProvider>
+#include <QSize>
+#include <QString>
+
+namespace calvane {
+
+// Decoded pictures, bounded by their size in bytes (300 MiB by default; the oldest unused go first).
+// Views load pictures as "image://pictures/<absolute path>" (optionally "?v=<version>" to tell edited
+// versions apart); the provider decodes at the requested size and keeps the result here. Thread-safe:
+// Qt Quick may ask from its loader threads.
+class ImageCache : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(qint64 maximumBytes READ maximumBytes NOTIFY statsChanged)
+  Q_PROPERTY(qint64 currentBytes READ currentBytes NOTIFY statsChanged)
+
+ public:
+  static constexpr qint64 kDefaultMaximumBytes = 314'572'800;  // 300 MiB
+
+  explicit ImageCache(QObject* parent = nullptr);
+  static ImageCache& instance();
+
+  void setMaximumBytes(qint64 bytes);
+  qint64 maximumBytes() const;
+  qint64 currentBytes() const;
+
+  // The picture at `path`, decoded to fit `requested` (an invalid size: full size), from the cache
+  // or freshly decoded. A null image when it cannot be read.
+  QImage image(const QString& path, const QSize& requested);
+  // Drops every decoded size of one file (after an edit or a deletion).
+  Q_INVOKABLE void evict(const QString& path);
+  // Drops everything.
+  Q_INVOKABLE void clear();
+  // Decodes ahead so the first frame that shows the picture does not wait.
+  Q_INVOKABLE bool preload(const QString& path, int width = 0, int height = 0);
+  Q_INVOKABLE bool contains(const QString& path, int width = 0, int height = 0) const;
+  // "image://pictures/" + the path, for QML sources.
+  Q_INVOKABLE static QString sourceFor(const QString& path);
+
+ Q_SIGNALS:
+  void statsChanged();
+
+ private:
+  static QString keyFor(const QString& path, const QSize& size);
+  mutable QMutex m_mutex;
+  QCache<QString, QImage> m_cache;
+};
+
+class PictureImageProvider : public QQuickImageProvider {
+ public:
+  explicit PictureImageProvider(ImageCache& cache);
+  QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+  static constexpr char kProviderId[] = "pictures";
+
+ private:
+  ImageCache& m_cache;
+};
+
+}  // namespace calvane

@@ -1,0 +1,61 @@
+#include "ui/QmlRegistration.h"
+
+#include <QQmlEngine>
+
+#include "i18n/TranslationProvider.h"
+#include "platform/Theme.h"
+#include "ui/HomeController.h"
+#include "ui/ImageCache.h"
+#include "ui/KeyedListModel.h"
+#include "ui/MaterialIcons.h"
+#include "ui/Navigator.h"
+#include "ui/SharedControls.h"
+#include "ui/ShellServices.h"
+#include "ui/SnackBarPresenter.h"
+
+namespace calvane {
+
+namespace {
+constexpr const char* kUri = "Calvane.Native";
+Navigator* g_navigator = nullptr;
+
+template <class T>
+void registerInstance(const char* name, T* object) {
+  if (!object) return;
+  QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+  qmlRegisterSingletonInstance<T>(kUri, 1, 0, name, object);
+}
+}  // namespace
+
+void registerShellQml(const QmlShellObjects& objects) {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  g_navigator = objects.navigator;
+
+  registerInstance("Navigator", objects.navigator);
+  registerInstance("SnackBars", objects.snackBars);
+  registerInstance("Pictures", objects.pictures);
+  registerInstance("Tr", objects.translations);
+  registerInstance("Screens", objects.screens);
+  registerInstance("Shell", objects.shell);
+  registerInstance("Theme", objects.theme);
+  static MaterialIcons icons;
+  registerInstance("Icons", &icons);
+  static UiHelpers helpers;
+  registerInstance("Ui", &helpers);
+  qmlRegisterUncreatableType<HomeController>(kUri, 1, 0, "HomeController", QStringLiteral("made by the shell"));
+  qmlRegisterUncreatableType<KeyedListModel>(kUri, 1, 0, "KeyedListModel", QStringLiteral("made by controllers"));
+}
+
+void prepareEngine(QQmlEngine& engine) {
+  MaterialIcons::loadFont();
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  if (!engine.imageProvider(QString::fromLatin1(PictureImageProvider::kProviderId))) {
+    engine.addImageProvider(QString::fromLatin1(PictureImageProvider::kProviderId),
+                            new PictureImageProvider(ImageCache::instance()));
+  }
+  if (g_navigator) g_navigator->setEngine(&engine);
+}
+
+}  // namespace calvane

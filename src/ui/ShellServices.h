@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+#include "state/Container.h"
+
+namespace calvane {
+
+// What the shell calls of the network, discovery and screens, which later layers provide. Each
+// member starts as a harmless stand-in (logs that the facility is not there yet and completes) and is
+// replaced by the layer that owns it, when the container is built. Failures are exceptions, as with
+// the real services; the shell catches them where its steps say so.
+class ShellServices : public QObject {
+  Q_OBJECT
+  // The HTTPS server is listening. The owner of the server keeps this in step with its state.
+  Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverRunningChanged)
+
+ public:
+  using Step = std::function<QCoro::Task<>()>;
+
+  ShellServices();
+
+  // InitNetworkStateAction: watch connectivity (once) and refresh the local addresses.
+  Step initNetworkState;
+  // The server notifier's start from the settings' name and port; throws the bind's error.
+  Step startServerFromSettings;
+  // Stop, then start with the stored name and port; throws the bind's error.
+  Step restartServerFromSettings;
+  // ScanService.smartScan(light: true) after the first frame.
+  Step smartScanLight;
+  // ScanService.restartDiscovery / quickScan.
+  Step restartDiscovery;
+  Step quickScan;
+  // NearbyDevicesService.announceExit: the "exit" datagram, sent once; completes also on failure.
+  Step announceExit;
+  // Capture permission where the platform asks for one; true at once elsewhere.
+  std::function<QCoro::Task<bool>()> ensureCaptureAccess;
+  // The autostart entry brought in line with the setting (2 s after the first frame). Empty: the
+  // platform's applyAutostart with the "autostart" setting.
+  Step applyAutostartFromSettings;
+  // Files dropped on the window (the gallery's import).
+  std::function<QCoro::Task<>(QList<QUrl>)> importDroppedFiles;
+
+  bool serverRunning() const { return m_serverRunning; }
+  Q_INVOKABLE void setServerRunning(bool running);
+
+ Q_SIGNALS:
+  void serverRunningChanged();
+
+ private:
+  bool m_serverRunning = false;
+};
+
+// The views of the screens that later layers provide; a placeholder page names the screen until
+// then. QML reads them through the ScreenRegistry singleton.
+class ScreenRegistry : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QUrl capturePage MEMBER capturePage CONSTANT)
+  Q_PROPERTY(QUrl galleryPage MEMBER galleryPage CONSTANT)
+  Q_PROPERTY(QUrl devicesPage MEMBER devicesPage CONSTANT)
+  Q_PROPERTY(QUrl settingsPage MEMBER settingsPage CONSTANT)
+  Q_PROPERTY(QUrl aboutPage MEMBER aboutPage CONSTANT)
+  Q_PROPERTY(QUrl welcomePage MEMBER welcomePage CONSTANT)
+  Q_PROPERTY(QUrl nearbyDevicesDialog MEMBER nearbyDevicesDialog CONSTANT)
+
+ public:
+  ScreenRegistry();
+  QUrl capturePage, galleryPage, devicesPage, settingsPage, aboutPage, welcomePage, nearbyDevicesDialog;
+};
+
+inline const state::Provider<ShellServices> shellServicesProvider{
+    "shellServicesProvider", [](state::Container&) { return std::make_shared<ShellServices>(); }};
+
+inline const state::Provider<ScreenRegistry> screenRegistryProvider{
+    "screenRegistryProvider", [](state::Container&) { return std::make_shared<ScreenRegistry>(); }};
+
+}  // namespace calvane

@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Calvane
+
+// A card with an icon, a title and a subtitle; tappable (raised, outlined) when it has a handler.
+Item {
+    id: card
+    property string icon
+    property alias title: titleLoader.sourceComponent
+    property alias subtitle: subtitleLoader.sourceComponent
+    property color cardColor: Colors.surfaceContainerLow
+    property color iconColor: Colors.primary
+    property Component trailing
+    property string backgroundIcon
+    property bool tappable: false
+    signal tapped()
+
+    implicitHeight: Math.max(60, contentRow.implicitHeight + 10)
+    implicitWidth: 300
+
+    Rectangle {
+        id: shape
+        anchors.fill: parent
+        radius: 16
+        color: card.cardColor
+        border.width: card.tappable ? 1 : 0
+        border.color: Colors.withAlpha(Colors.primary, Colors.dark ? 0.22 : 0.14)
+        clip: true
+        Icon {
+            visible: card.backgroundIcon.length > 0
+            name: card.backgroundIcon
+            size: 200
+            color: Colors.withAlpha(Colors.primary, Colors.dark ? 0.08 : 0.045)
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.topMargin: -5
+            anchors.rightMargin: -5
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            color: Colors.withAlpha(Colors.primary, 0.07)
+            visible: tapArea.pressed || tapArea.containsMouse
+        }
+    }
+
+    RowLayout {
+        id: contentRow
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 16
+        anchors.rightMargin: 10
+        anchors.topMargin: 10
+        spacing: 10
+        Icon {
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 10
+            name: card.icon
+            size: 40
+            color: card.iconColor
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.minimumHeight: 60
+            spacing: 2
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 10
+                Loader { id: titleLoader; Layout.fillWidth: true }
+                Loader { sourceComponent: card.trailing; visible: card.trailing !== null }
+            }
+            Loader { id: subtitleLoader; Layout.fillWidth: true }
+        }
+    }
+
+    MouseArea {
+        id: tapArea
+        anchors.fill: parent
+        enabled: card.tappable
+        hoverEnabled: card.tappable
+        onClicked: card.tapped()
+    }
+}

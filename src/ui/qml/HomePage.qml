@@ -1,0 +1,234 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Calvane
+import Calvane.Native
+
+// The main page: five tabs in one page view, laid out narrow (top bar, drawer, bottom bar) below
+// 700 logical pixels and wide (side panel) from 700 on; one floating button per tab; the server
+// error; the drop overlay. Its state and flows are the HomeController's.
+Item {
+    id: home
+    objectName: "homePage"
+    property var controller
+    readonly property bool compact: Ui.isCompact(width)
+    readonly property bool rtl: Qt.application.layoutDirection === Qt.RightToLeft
+    readonly property var pageSources: [Screens.capturePage, Screens.galleryPage, Screens.devicesPage,
+                                        Screens.settingsPage, Screens.aboutPage]
+
+    onCompactChanged: if (controller) controller.onLayoutChanged(compact)
+
+    function select(index) {
+        if (compact) drawer.close()
+        controller.onHomeDestinationSelected(index, compact)
+    }
+
+    PageBackground { anchors.fill: parent }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        layoutDirection: home.rtl ? Qt.RightToLeft : Qt.LeftToRight
+
+        Item {
+            id: sidePanel
+            objectName: "homeSidePanel"
+            visible: !home.compact
+            Layout.preferredWidth: 220
+            Layout.fillHeight: true
+            GradientBackdrop {
+                anchors.fill: parent
+                pageSize: Qt.size(home.width, home.height)
+                horizontalOffset: 0
+            }
+            Rectangle {
+                width: 1
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.right: home.rtl ? undefined : parent.right
+                anchors.left: home.rtl ? parent.left : undefined
+                color: Colors.withAlpha(Colors.outline, 0.5)
+            }
+            HomeNavigationDrawer {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                controller: home.controller
+                asDrawer: false
+                showServerError: home.controller && home.controller.serverError
+                onSelected: (index) => home.select(index)
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ToolBar {
+                id: topBar
+                objectName: "homeTopBar"
+                visible: home.compact
+                z: 2
+                anchors.left: parent.left
+                anchors.right: parent.right
+                height: 56
+                background: Item {}
+                RowLayout {
+                    anchors.fill: parent
+                    ToolButton {
+                        objectName: "menuButton"
+                        ToolTip.visible: hovered
+                        ToolTip.text: Tr.text("menu")
+                        contentItem: Icon { name: "menu"; color: Colors.contentOnSurface }
+                        onClicked: drawer.open()
+                    }
+                    Label {
+                        objectName: "homeTitle"
+                        Layout.fillWidth: true
+                        text: { Tr.revision; return home.controller ? home.controller.currentTabLabel : "" }
+                        textFormat: Text.PlainText
+                        font.pixelSize: 22
+                        elide: Text.ElideRight
+                    }
+                    ToolButton {
+                        objectName: home.controller && home.controller.serverError ? "serverErrorButton" : "settingsButton"
+                        ToolTip.visible: hovered
+                        ToolTip.text: home.controller && home.controller.serverError ? Tr.text("error") : Tr.text("settings")
+                        contentItem: Icon {
+                            name: home.controller && home.controller.serverError ? "error" : "settings"
+                            color: home.controller && home.controller.serverError ? Colors.error : Colors.contentOnSurface
+                        }
+                        onClicked: home.controller.serverError ? home.controller.confirmRestartServer()
+                                                               : home.controller.openSettingsPage()
+                    }
+                }
+            }
+
+            StackLayout {
+                id: pages
+                objectName: "homePages"
+                anchors.fill: parent
+                anchors.topMargin: home.compact ? 56 : 0
+                anchors.bottomMargin: home.compact ? bottomBar.height : 0
+                currentIndex: home.controller ? home.controller.currentTab : 0
+                Repeater {
+                    model: 5
+                    delegate: Loader {
+                        required property int index
+                        source: home.pageSources[index]
+                        onLoaded: {
+                            if (item.showAppBar !== undefined) item.showAppBar = false
+                        }
+                    }
+                }
+            }
+
+            HomeBottomBar {
+                id: bottomBar
+                objectName: "homeBottomBar"
+                visible: home.compact
+                height: visible ? 80 : 0
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                controller: home.controller
+                onSelected: (index) => home.controller.switchHomeTab(index)
+            }
+
+            RoundButton {
+                id: fab
+                objectName: "floatingButton"
+                readonly property int tab: home.controller ? home.controller.currentTab : 0
+                readonly property bool zoomed: home.controller && home.controller.galleryZoom !== 0
+                visible: tab === 0 || tab === 2 || (tab === 1 && !(home.controller && home.controller.gallerySelecting))
+                width: 56
+                height: 56
+                radius: 28
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 16
+                anchors.bottomMargin: 16 + (home.compact ? bottomBar.height : 0)
+                highlighted: true
+                ToolTip.visible: hovered
+                ToolTip.text: tab === 0 ? Tr.text("quickOptions")
+                            : tab === 1 ? (zoomed ? Tr.text("zoomOut") : Tr.text("zoomIn"))
+                            : Tr.text("add")
+                contentItem: Icon {
+                    name: fab.tab === 0 ? "quickOptions" : fab.tab === 1 ? (fab.zoomed ? "zoomOut" : "zoomIn") : "add"
+                    color: Colors.dark ? Colors.contentOnPrimaryContainer : Colors.contentOnPrimary
+                }
+                background: Rectangle {
+                    radius: 28
+                    color: Colors.dark ? Colors.primaryContainer : Colors.primary
+                }
+                onClicked: {
+                    if (tab === 0) home.controller.openQuickOptions()
+                    else if (tab === 1) home.controller.toggleGalleryZoom()
+                    else home.controller.openNearbyDevices()
+                }
+            }
+
+            Rectangle {
+                id: dropOverlay
+                objectName: "dropOverlay"
+                anchors.fill: pages
+                visible: home.controller && home.controller.isDragging
+                color: Colors.surface
+                ColumnLayout {
+                    anchors.centerIn: parent
+                    spacing: 30
+                    Icon { Layout.alignment: Qt.AlignHCenter; name: "dropImages"; size: 128; color: Colors.primary }
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: Tr.text("addImagesToGallery")
+                        textFormat: Text.PlainText
+                        font.pixelSize: 22
+                    }
+                }
+            }
+        }
+    }
+
+    Drawer {
+        id: drawer
+        objectName: "homeDrawer"
+        edge: home.rtl ? Qt.RightEdge : Qt.LeftEdge
+        interactive: home.compact
+        width: Math.min(304, home.width * 0.85)
+        height: home.height
+        background: Rectangle { color: Colors.surfaceContainerLow }
+        HomeNavigationDrawer {
+            width: parent.width
+            controller: home.controller
+            asDrawer: true
+            showServerError: false
+            onSelected: (index) => home.select(index)
+        }
+    }
+
+    DropArea {
+        anchors.fill: parent
+        // A picture dragged out of our own gallery carries this key: it is no import.
+        readonly property string ownKey: "application/x-calvane-gallery-item"
+        onEntered: (drag) => {
+            if (!drag.hasUrls || drag.keys.indexOf(ownKey) >= 0) { drag.accepted = false; return }
+            drag.accept(Qt.CopyAction)
+            home.controller.isDragging = true
+        }
+        onExited: home.controller.isDragging = false
+        onDropped: (drop) => {
+            home.controller.isDragging = false
+            if (drop.hasUrls && drop.keys.indexOf(ownKey) < 0) {
+                drop.accept(Qt.CopyAction)
+                home.controller.filesDropped(drop.urls)
+            }
+        }
+    }
+
+    // The first-frame work starts once this page has been drawn.
+    Connections {
+        target: home.Window.window
+        enabled: home.controller && !home.controller.firstFrameDone
+        function onFrameSwapped() { if (home.visible && home.controller) home.controller.notifyFirstFrame() }
+    }
+}

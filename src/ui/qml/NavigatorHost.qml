@@ -1,0 +1,101 @@
+import QtQuick
+import QtQuick.Controls
+import Calvane.Native
+
+// Mirrors the navigator's route stack: pages in a StackView over the home view, dialogs and sheets
+// as popups above it. The navigator decides; this only builds and removes views.
+Item {
+    id: host
+    property Component home
+    property var views: ({})
+    readonly property alias stack: stack
+    readonly property bool slide: Navigator.defaultPageTransition === 1
+
+    function viewOf(routeId) { return views[routeId] }
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        initialItem: host.home
+
+        pushEnter: host.slide ? slideIn : stack.pushEnter
+        pushExit: host.slide ? slideOutLeft : stack.pushExit
+        popEnter: host.slide ? slideBackIn : stack.popEnter
+        popExit: host.slide ? slideOutRight : stack.popExit
+
+        Transition {
+            id: slideIn
+            XAnimator { from: stack.width; to: 0; duration: 300; easing.type: Easing.OutCubic }
+        }
+        Transition {
+            id: slideOutLeft
+            XAnimator { from: 0; to: -stack.width / 3; duration: 300; easing.type: Easing.OutCubic }
+        }
+        Transition {
+            id: slideBackIn
+            XAnimator { from: -stack.width / 3; to: 0; duration: 300; easing.type: Easing.OutCubic }
+        }
+        Transition {
+            id: slideOutRight
+            XAnimator { from: 0; to: stack.width; duration: 300; easing.type: Easing.OutCubic }
+        }
+    }
+
+    function openPopup(routeId, source, properties) {
+        const component = Qt.createComponent(source)
+        if (component.status !== Component.Ready) {
+            console.warn("Cannot open " + source + ": " + component.errorString())
+            Navigator.dismissed(routeId)
+            return
+        }
+        const popup = component.createObject(host, properties)
+        if (!popup) {
+            Navigator.dismissed(routeId)
+            return
+        }
+        views[routeId] = popup
+        // Closed by itself (outside tap, Escape): the route ends without a result.
+        popup.closed.connect(function() {
+            if (host && host.views[routeId] === popup) Navigator.dismissed(routeId)
+        })
+        popup.open()
+    }
+
+    function closeView(routeId) {
+        const view = views[routeId]
+        if (!view) return
+        delete views[routeId]
+        if (view.open !== undefined && view.close !== undefined && view.visible !== undefined
+                && view.parent === host) {
+            view.close()
+            view.destroy(400)
+            return
+        }
+        if (stack.currentItem === view) {
+            stack.pop()
+            return
+        }
+        // A page below the top: take the ones above off, drop it, put them back.
+        const above = []
+        while (stack.depth > 1 && stack.currentItem !== view) above.push(stack.pop(StackView.Immediate))
+        if (stack.currentItem === view) stack.pop(StackView.Immediate)
+        while (above.length > 0) stack.push(above.pop(), {}, StackView.Immediate)
+    }
+
+    Connections {
+        target: Navigator
+        function onRouteOpened(routeId, kind, source, properties) {
+            if (kind === 0) {
+                const page = stack.push(source, properties)
+                if (page) host.views[routeId] = page
+                else Navigator.dismissed(routeId)
+            } else {
+                host.openPopup(routeId, source, properties)
+            }
+        }
+        function onRouteClosed(routeId) { host.closeView(routeId) }
+    }
+
+    Component.onCompleted: Navigator.attachHost()
+    Component.onDestruction: Navigator.detachHost()
+}

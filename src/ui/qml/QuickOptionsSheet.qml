@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Calvane
+import Calvane.Native
+
+// The capture tab's options: two switches that take effect at once, and Close.
+SheetPanel {
+    id: sheet
+    property var home
+    title: { Tr.revision; return Tr.text("quickOptions") }
+    maximumWidth: 440
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 0
+        Item { Layout.preferredHeight: 10 }
+        Switch {
+            objectName: "includeCursorSwitch"
+            Layout.fillWidth: true
+            Layout.leftMargin: 26 - 16
+            Layout.rightMargin: 22 - 16
+            text: Tr.text("includeCursor")
+            checked: sheet.home ? sheet.home.includeCursor : false
+            onToggled: if (sheet.home) sheet.home.setIncludeCursor(checked)
+        }
+        Switch {
+            objectName: "previewCapturesSwitch"
+            Layout.fillWidth: true
+            Layout.leftMargin: 26 - 16
+            Layout.rightMargin: 22 - 16
+            text: Tr.text("showCapturePreview")
+            checked: sheet.home ? sheet.home.previewCaptures : false
+            onToggled: if (sheet.home) sheet.home.setPreviewCaptures(checked)
+        }
+        Divider { Layout.fillWidth: true; implicitHeight: 16 }
+        Item { Layout.preferredHeight: 7 }
+        Button {
+            objectName: "quickOptionsClose"
+            Layout.alignment: Qt.AlignHCenter
+            text: Tr.text("close")
+            highlighted: true
+            onClicked: sheet.finish(undefined)
+        }
+    }
+}

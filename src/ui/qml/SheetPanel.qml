@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import Calvane
+import Calvane.Native
+
+// A modal bottom sheet: a SheetCard centred at the bottom, at most maximumWidth wide. A tap outside
+// closes it without a result; close(result) ends its route with one.
+Popup {
+    id: sheet
+    property int routeId: 0
+    property string title
+    property string subtitle
+    property real maximumWidth: 440
+    property bool errorStyle: false
+    property real panelPaddingBottom: 16
+    default property alias content: card.content
+
+    function finish(result) { Navigator.finish(routeId, result) }
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: Math.min(maximumWidth, parent ? parent.width : maximumWidth)
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height : 0
+    height: Math.min(card.implicitHeight, parent ? parent.height : card.implicitHeight)
+    background: Item {}
+
+    enter: Transition { NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0
+                                          to: sheet.parent ? sheet.parent.height - sheet.height : 0
+                                          duration: 220; easing.type: Easing.OutCubic } }
+
+    contentItem: Flickable {
+        contentHeight: card.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        SheetCard {
+            id: card
+            width: parent.width
+            maximumWidth: sheet.maximumWidth
+            title: sheet.title
+            subtitle: sheet.subtitle
+            titleColor: sheet.errorStyle ? Colors.contentOnErrorContainer : Colors.contentOnSurface
+            color: sheet.errorStyle ? Colors.errorContainer : Colors.surfaceContainerLow
+            paddingBottom: sheet.panelPaddingBottom
+        }
+    }
+}

@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Calvane
+import Calvane.Native
+
+// One line of text: OK or Enter closes with the text trimmed; Cancel closes without a result.
+DialogFrame {
+    id: dialog
+    property string initialText
+    property bool obscure: false
+
+    function submit() {
+        if (!visible) return
+        dialog.finish(field.text.trim())
+    }
+
+    TextField {
+        id: field
+        objectName: "textInputField"
+        Layout.fillWidth: true
+        text: dialog.initialText
+        echoMode: dialog.obscure ? TextInput.Password : TextInput.Normal
+        focus: true
+        onAccepted: dialog.submit()
+    }
+    actions: [
+        Item { Layout.preferredWidth: 8 },
+        Button { objectName: "textInputOk"; text: Tr.text("ok"); highlighted: true; onClicked: dialog.submit() },
+        Button { objectName: "textInputCancel"; text: Tr.text("cancel"); flat: true; onClicked: dialog.finish(undefined) },
+        Item { Layout.fillWidth: true }
+    ]
+}

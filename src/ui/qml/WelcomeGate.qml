@@ -1,0 +1,38 @@
+import QtQuick
+import Calvane
+import Calvane.Native
+
+// The home page, with the welcome pages over it until the user has finished them once. The home
+// page is built from the start, so its first-frame work runs while the welcome pages show.
+Item {
+    id: gate
+    objectName: "welcomeGate"
+    property var controller
+    property bool showWelcome: false
+    signal welcomeFinished()
+    clip: true
+
+    HomePage {
+        anchors.fill: parent
+        controller: gate.controller
+    }
+
+    Loader {
+        id: welcome
+        objectName: "welcomeLayer"
+        anchors.fill: parent
+        active: gate.showWelcome || opacity > 0
+        opacity: gate.showWelcome ? 1 : 0
+        visible: opacity > 0
+        source: Screens.welcomePage
+        onLoaded: item.finished.connect(gate.welcomeFinished)
+        Behavior on opacity {
+            NumberAnimation {
+                duration: 500
+                // Fading out follows the ease-in-out cubic (0.42, 0, 0.58, 1); fading in is linear.
+                easing.type: gate.showWelcome ? Easing.Linear : Easing.Bezier
+                easing.bezierCurve: [0.42, 0.0, 0.58, 1.0, 1.0, 1.0]
+            }
+        }
+    }
+}

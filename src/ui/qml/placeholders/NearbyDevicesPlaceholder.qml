@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Calvane
+import Calvane.Native
+
+DialogFrame {
+    id: dialog
+    objectName: "nearbyDevicesPlaceholder"
+    titleText: { Tr.revision; return Tr.text("devices") }
+    Label { Layout.fillWidth: true; text: dialog.titleText; textFormat: Text.PlainText }
+    actions: [
+        Item { Layout.preferredWidth: 8 },
+        Button { text: Tr.text("close"); flat: true; onClicked: dialog.finish(undefined) },
+        Item { Layout.fillWidth: true }
+    ]
+}

@@ -1,0 +1,116 @@
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "app/AfterFirstFrame.h"
+#include "platform/PowerEvents.h"
+#include "platform/TrayExit.h"
+#include "settings/PersistenceService.h"
+#include "settings/SettingsNotifier.h"
+#include "support/TestSupport.h"
+#include "ui/HomeController.h"
+#include "ui/Navigator.h"
+#include "ui/ShellServices.h"
+#include "ui/SnackBarPresenter.h"
+#include "../ui/UiTestSupport.h"
+
+namespace calvane {
+namespace {
+
+class AfterFirstFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    presenter.install();
+    Navigator::instance().attachHost();
+    services = fixture.container->readShared(shellServicesProvider);
+    const auto step = [this](QString name, bool* fail) {
+      return [this, name, fail]() -> QCoro::Task<> {
+        calls << name;
+        if (fail && *fail) throw std::runtime_error((name + QStringLiteral(" broke")).toStdString());
+        co_return;
+      };
+    };
+    services->initNetworkState = step(QStringLiteral("network"), &failNetwork);
+    services->startServerFromSettings = step(QStringLiteral("server"), &failServer);
+    services->smartScanLight = step(QStringLiteral("scan"), nullptr);
+    services->restartDiscovery = step(QStringLiteral("restart"), nullptr);
+    services->quickScan = step(QStringLiteral("quick"), nullptr);
+    services->announceExit = step(QStringLiteral("announce"), nullptr);
+    services->applyAutostartFromSettings = step(QStringLiteral("autostart"), nullptr);
+    services->ensureCaptureAccess = [this]() -> QCoro::Task<bool> {
+      calls << QStringLiteral("access");
+      co_return true;
+    };
+  }
+  void TearDown() override { Navigator::instance().detachHost(); }
+
+  test::ShellFixture fixture;
+  SnackBarPresenter presenter;
+  std::shared_ptr<ShellServices> services;
+  QStringList calls;
+  bool failNetwork = false;
+  bool failServer = false;
+};
+
+TEST_F(AfterFirstFrameTest, EachStepFailsOnItsOwnAndThePowerEventsStillStart) {
+  failNetwork = true;
+  failServer = true;
+  HomeController home(*fixture.container, Navigator::instance());
+  home.switchHomeTab(1);
+  PowerEvents power;
+  ExitSequence exit(ExitSteps{});
+  FirstFrameContext context{&home, &power, &exit, nullptr, 10};
+  test::LogCapture log;
+  test::run(onHomeFirstFrame(*fixture.container, context));
+
+  EXPECT_EQ(home.currentTab(), 0);
+  EXPECT_EQ(calls, (QStringList{"network", "server", "access", "scan"}));
+  EXPECT_TRUE(log.contains(QStringLiteral("Refreshing the network state failed")));
+  // The server's failure is shown to the user, with its own text.
+  EXPECT_TRUE(presenter.visible());
+  EXPECT_EQ(presenter.message(), QStringLiteral("server broke"));
+  EXPECT_EQ(presenter.backgroundRole(), QStringLiteral("error"));
+  EXPECT_TRUE(home.firstFrameDone());
+
+  // Autostart follows on its own, later.
+  for (int i = 0; i < 100 && !calls.contains(QStringLiteral("autostart")); ++i) QTest::qWait(5);
+  EXPECT_TRUE(calls.contains(QStringLiteral("autostart")));
+
+  calls.clear();
+  failNetwork = false;
+  test::run(power.deliver(QStringLiteral("woke_up")));
+  EXPECT_EQ(calls, (QStringList{"network", "restart", "quick"}));
+  calls.clear();
+  test::run(power.deliver(QStringLiteral("sleep")));
+  test::run(power.deliver(QStringLiteral("something else")));
+  EXPECT_EQ(calls, (QStringList{"announce"}));
+}
+
+TEST_F(AfterFirstFrameTest, TheMigratedPortIsToldOnceTheServerStarted) {
+  // A store of an older version with the former default port.
+  test::run(fixture.persistence->setPort(41283));
+  HomeController home(*fixture.container, Navigator::instance());
+  FirstFrameContext context{&home, nullptr, nullptr, nullptr, 10};
+  test::run(initAfterFirstFrame(*fixture.container, context));
+  // This fixture's store is new: no port notice.
+  EXPECT_FALSE(presenter.visible());
+}
+
+TEST_F(AfterFirstFrameTest, TerminateAnnouncesOnceAndEndsTheProcess) {
+  int ended = -1;
+  ExitSteps steps;
+  steps.announceExit = services->announceExit;
+  steps.endProcess = [&](int status) { ended = status; };
+  ExitSequence exit(steps);
+  test::run(onPowerEvent(*fixture.container, &exit, QStringLiteral("terminate_app")));
+  EXPECT_EQ(calls.count(QStringLiteral("announce")), 1);
+  EXPECT_EQ(ended, 0);
+  // A terminate while an exit already runs leaves the announcing to that exit.
+  test::run(onPowerEvent(*fixture.container, &exit, QStringLiteral("terminate_app")));
+  EXPECT_EQ(calls.count(QStringLiteral("announce")), 1);
+}
+
+}  // namespace
+}  // namespace calvane

@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Calvane
+import Calvane.Native
+
+// Dialogs and sheets answer through the result they close with; dismissing gives none.
+Item {
+    id: root
+    width: 800
+    height: 600
+
+    NavigatorHost {
+        id: host
+        anchors.fill: parent
+        home: Component { Item {} }
+    }
+
+    TestCase {
+        name: "Dialogs"
+        when: windowShown
+        property var result: "unset"
+        property int answered: 0
+
+        function init() { result = "unset"; answered = 0 }
+        function cleanup() {
+            Navigator.popToFirst()
+            // Closing popups keep their modal layer until their exit transition ends.
+            wait(400)
+        }
+
+        function open(kind, file, props) {
+            const url = "qrc:/qt/qml/Calvane/" + file
+            const cb = function(r) { result = r; answered += 1 }
+            const id = kind === "sheet" ? Navigator.showSheet(url, props, cb) : Navigator.showDialog(url, props, cb)
+            const view = host.viewOf(id)
+            verify(view, "view of " + file)
+            tryCompare(view, "opened", true)
+            return view
+        }
+
+        function test_confirm_dialog_data() {
+            return [ { tag: "OK", button: "confirmOk", expected: true },
+                     { tag: "Cancel", button: "confirmCancel", expected: false } ]
+        }
+        function test_confirm_dialog(data) {
+            const dialog = open("dialog", "ConfirmDialog.qml", { titleText: "Delete?", message: "file.png" })
+            mouseClick(findChild(dialog, data.button))
+            compare(answered, 1)
+            compare(result, data.expected)
+            compare(Navigator.depth, 0)
+        }
+
+        function test_confirm_dialog_dismissed_gives_no_result() {
+            const dialog = open("dialog", "ConfirmDialog.qml", { titleText: "Delete?", message: "x" })
+            mouseClick(root, 5, 5)  // outside
+            tryCompare(root.children[0], "visible", true)
+            tryVerify(function() { return answered === 1 })
+            compare(result, undefined)
+            compare(Navigator.depth, 0)
+        }
+
+        function test_escape_closes_the_topmost_route_without_a_result() {
+            open("dialog", "ConfirmDialog.qml", { titleText: "Q", message: "x" })
+            verify(Navigator.maybePop())
+            compare(answered, 1)
+            compare(result, undefined)
+            verify(!Navigator.maybePop())  // home stays
+        }
+
+        function test_text_input_dialog_trims_data() {
+            return [ { tag: "name", text: "  Office PC  ", expected: "Office PC" },
+                     { tag: "spaces only", text: "   ", expected: "" } ]
+        }
+        function test_text_input_dialog_trims(data) {
+            const dialog = open("dialog", "TextInputDialog.qml", { titleText: "Name", initialText: data.text })
+            mouseClick(findChild(dialog, "textInputOk"))
+            compare(result, data.expected)
+        }
+
+        function test_text_input_dialog_cancel_and_enter() {
+            let dialog = open("dialog", "TextInputDialog.qml", { titleText: "Name", initialText: "a" })
+            mouseClick(findChild(dialog, "textInputCancel"))
+            compare(result, undefined)
+            dialog = open("dialog", "TextInputDialog.qml", { titleText: "Name", initialText: "b " })
+            const field = findChild(dialog, "textInputField")
+            field.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(result, "b")
+        }
+
+        function test_message_sheet_button_answers_true() {
+            const sheet = open("sheet", "MessageSheet.qml",
+                               { title: "Server Error", subtitle: "Other devices cannot connect.",
+                                 buttonLabel: "Restart Server", errorStyle: true })
+            // At the bottom, at most 440 wide, centred.
+            compare(sheet.width, 440)
+            compare(sheet.x, (root.width - 440) / 2)
+            mouseClick(findChild(sheet, "messageSheetButton"))
+            compare(result, true)
+        }
+
+        function test_message_sheet_dismissed_gives_no_result() {
+            const sheet = open("sheet", "MessageSheet.qml", { title: "T", subtitle: "S", buttonLabel: "B" })
+            sheet.close()
+            tryVerify(function() { return answered === 1 })
+            compare(result, undefined)
+        }
+
+        function test_pushed_pages_stack_and_pop() {
+            const id = Navigator.pushPage("qrc:/qt/qml/Calvane/placeholders/AboutPlaceholder.qml", { showAppBar: true },
+                                          function(r) { result = r; answered += 1 })
+            compare(host.stack.depth, 2)
+            const page = host.viewOf(id)
+            tryCompare(host.stack, "busy", false)
+            findChild(page, "backButton").clicked()
+            compare(answered, 1)
+            tryCompare(host.stack, "depth", 1)
+        }
+    }
+}

@@ -1,0 +1,132 @@
+import QtQuick
+import QtTest
+import Calvane
+import Calvane.Native
+
+// The home page's layout breakpoint and its tabs in both layouts.
+Item {
+    id: root
+    width: 1000
+    height: 700
+
+    HomePage {
+        id: home
+        width: 699
+        height: 700
+        controller: testHome
+    }
+
+    TestCase {
+        name: "HomeLayout"
+        when: windowShown
+
+        function init() {
+            // A drawer still closing from the test before would take the clicks.
+            const drawer = findChild(home, "homeDrawer")
+            drawer.close()
+            tryCompare(drawer, "position", 0)
+            home.width = 699
+            testHome.switchHomeTab(0)
+            wait(50)
+        }
+
+        function test_breakpoint_data() {
+            return [
+                { tag: "699 is compact", width: 699, compact: true },
+                { tag: "700 is wide", width: 700, compact: false },
+                { tag: "400 is compact", width: 400, compact: true },
+                { tag: "1000 is wide", width: 1000, compact: false }
+            ]
+        }
+        function test_breakpoint(data) {
+            home.width = data.width
+            wait(20)
+            compare(home.compact, data.compact)
+            compare(findChild(home, "homeTopBar").visible, data.compact)
+            compare(findChild(home, "homeBottomBar").visible, data.compact)
+            compare(findChild(home, "homeSidePanel").visible, !data.compact)
+        }
+
+        function test_bottom_bar_switches_the_first_three_tabs() {
+            const pages = findChild(home, "homePages")
+            for (let i = 2; i >= 0; --i) {
+                mouseClick(findChild(home, "bottomEntry" + i))
+                compare(testHome.currentTab, i)
+                compare(pages.currentIndex, i)
+            }
+            const title = findChild(home, "homeTitle")
+            compare(title.text, "Capture")
+            mouseClick(findChild(home, "bottomEntry1"))
+            compare(title.text, "Gallery")
+        }
+
+        function test_wide_side_panel_switches_every_tab() {
+            home.width = 900
+            wait(20)
+            const pages = findChild(home, "homePages")
+            for (let i = 0; i < 5; ++i) {
+                const entry = findChild(findChild(home, "homeSidePanel"), "drawerEntry" + i)
+                verify(entry, "entry " + i)
+                mouseClick(entry)
+                compare(testHome.currentTab, i)
+                compare(pages.currentIndex, i)
+            }
+            // Narrowing while "about" shows goes back to capture.
+            home.width = 600
+            wait(20)
+            compare(testHome.currentTab, 0)
+        }
+
+        function test_settings_in_the_narrow_drawer_pushes_a_page() {
+            const depth = Navigator.depth
+            const drawer = findChild(home, "homeDrawer")
+            drawer.open()
+            tryCompare(drawer, "opened", true)
+            const entry = findChild(drawer.contentItem, "drawerEntry3")
+            verify(entry)
+            mouseClick(entry)
+            compare(testHome.currentTab, 0)
+            compare(Navigator.depth, depth + 1)
+            Navigator.pop()
+        }
+
+        function test_floating_button_follows_the_tab() {
+            const fab = findChild(home, "floatingButton")
+            testHome.switchHomeTab(1)
+            verify(fab.visible)
+            testHome.gallerySelecting = true
+            verify(!fab.visible)
+            testHome.gallerySelecting = false
+            verify(fab.visible)
+            home.width = 900
+            testHome.switchHomeTab(3)
+            verify(!fab.visible)
+        }
+
+        function test_server_error_shows_in_both_layouts() {
+            testHome.setFirstFrameDone()
+            testShell.setServerRunning(false)
+            home.width = 600
+            wait(20)
+            verify(findChild(home, "serverErrorButton"))
+            home.width = 900
+            wait(20)
+            verify(findChild(findChild(home, "homeSidePanel"), "drawerEntryError").visible)
+            testShell.setServerRunning(true)
+            wait(20)
+            verify(!findChild(findChild(home, "homeSidePanel"), "drawerEntryError").visible)
+            home.width = 600
+            wait(20)
+            verify(findChild(home, "settingsButton"))
+        }
+
+        function test_placeholders_name_their_screens() {
+            home.width = 900
+            testHome.switchHomeTab(4)
+            wait(20)
+            const about = findChild(home, "aboutPlaceholder")
+            verify(about)
+            compare(findChild(about, "placeholderLabel").text, "About")
+        }
+    }
+}
