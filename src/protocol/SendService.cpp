@@ -1,0 +1,143 @@
+#include "protocol/SendService.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include "common/SnackBar.h"
+#include "common/Utils.h"
+#include "discovery/DiscoveryLogNotifier.h"
+#include "i18n/LocaleSettings.h"
+#include "protocol/ProgressNotifier.h"
+#include "security/FavoritesNotifier.h"
+#include "security/HttpClients.h"
+#include "settings/DeviceRawInfo.h"
+#include "settings/PersistenceService.h"
+#include "settings/SettingsNotifier.h"
+
+namespace calvane {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+qint64 monotonicNowMs() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return clock.elapsed();
+}
+
+}  // namespace
+
+PairConfirmation buildPairConfirmSheet(const Device& device) {
+  const auto texts = LocaleSettings::instance().currentTranslations();
+  return PairConfirmation{texts->text(u"pairWithQuestion"_s, {{u"device"_s, device.alias}}),
+                          texts->text(u"pairingApprovedHint"_s), texts->text(u"sendPairingRequest"_s), false};
+}
+
+bool UploadProgressThrottle::shouldReport() {
+  const qint64 now = m_clock();
+  if (now - m_last < kIntervalMs) return false;
+  m_last = now;
+  return true;
+}
+
+SendService::SendService(state::Container& container, SendServiceSeams seams)
+    : m_container(container), m_seams(std::move(seams)) {
+  if (!m_seams.contextMounted) m_seams.contextMounted = [] { return snackBarHost() != nullptr; };
+  if (!m_seams.showError) m_seams.showError = [](const QString& text) { showErrorSnackBar(text); };
+  if (!m_seams.showInfo) m_seams.showInfo = [](const QString& text) { showInfoSnackBar(text); };
+  if (!m_seams.delay) m_seams.delay = [](int ms) { return delayMillis(ms); };
+  if (!m_seams.nowMs) m_seams.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  if (!m_seams.monotonicMs) m_seams.monotonicMs = &monotonicNowMs;
+  if (!m_seams.thisDevice) {
+    m_seams.thisDevice = [&container] {
+      const SettingsState& settings = container.read(settingsProvider).state();
+      const DeviceRawInfo& raw = container.read(deviceRawInfoProvider);
+      RegisterDto dto;
+      dto.alias = settings.deviceName;
+      if (!raw.deviceModel.isEmpty()) dto.deviceModel = raw.deviceModel;
+      dto.deviceType = raw.deviceType;
+      dto.fingerprint = container.read(persistenceProvider).getSecurityContext().certificateHash;
+      dto.port = settings.port;
+      dto.version = QString::fromLatin1(kProtocolVersion);
+      dto.monitorCount = raw.monitorCount;
+      return dto;
+    };
+  }
+}
+
+HttpClients& SendService::clients() const { return m_container.read(httpClientsProvider); }
+FavoritesNotifier& SendService::favorites() const { return m_container.read(favoritesProvider); }
+ProgressNotifier& SendService::progress() const { return m_container.read(progressProvider); }
+
+bool SendService::mounted() const { return m_seams.contextMounted(); }
+
+// The check is made at the moment of showing: a context that went away meanwhile gets nothing.
+void SendService::noticeError(const QString& text) const {
+  if (mounted()) m_seams.showError(text);
+}
+
+void SendService::noticeInfo(const QString& text) const {
+  if (mounted()) m_seams.showInfo(text);
+}
+
+void SendService::log(const QString& line) const { m_container.read(discoveryLogProvider).addLog(line); }
+
+bool SendService::isSessionActive(const QString& sessionId) const {
+  const auto it = state().constFind(sessionId);
+  if (it == state().constEnd()) return false;
+  return it->status == SessionStatus::sending && it->cancelToken && !it->cancelToken->isCancelled();
+}
+
+void SendService::removeSession(const QString& sessionId) {
+  if (!state().contains(sessionId)) return;
+  progress().removeSessionProgress(sessionId);
+  SendSessionMap next = state();
+  next.remove(sessionId);
+  setState(std::move(next));
+}
+
+void SendService::cancelByReceiver(const QString& sessionId) {
+  const auto it = state().constFind(sessionId);
+  if (it == state().constEnd()) return;
+  if (it->cancelToken) it->cancelToken->cancel();
+  const qint64 now = m_seams.nowMs();
+  updateSession(sessionId, [now](const SendSessionState* s) -> std::optional<SendSessionState> {
+    if (!s) return std::nullopt;
+    return s->withStatus(SessionStatus::canceledByReceiver).withEndTime(now);
+  });
+}
+
+void SendService::expectPeerFingerprint(const Device& device) {
+  clients().fingerprintCache().expectFingerprint(device.fingerprint, device.ip, device.port);
+}
+
+SendSessionMap SendService::updateSessionInMap(const SendSessionMap& map, const QString& sessionId,
+                                               const SessionStep& step) {
+  const auto it = map.constFind(sessionId);
+  std::optional<SendSessionState> next = step(it == map.constEnd() ? nullptr : &*it);
+  if (!next) return map;
+  SendSessionMap copy = map;
+  copy.insert(sessionId, std::move(*next));
+  return copy;
+}
+
+void SendService::updateSession(const QString& sessionId, const SessionStep& step) {
+  setState(updateSessionInMap(state(), sessionId, step));
+}
+
+SendSessionState SendService::withFileStatus(const SendSessionState& session, const QString& fileId, FileStatus status,
+                                             std::optional<QString> errorMessage) {
+  return session.withFileStatus(fileId, status, std::move(errorMessage));
+}
+
+void SendService::onUploadProgress(UploadProgressThrottle& throttle, const QString& sessionId, const QString& fileId,
+                                   qint64 sent, qint64 total) {
+  if (total <= 0 || !throttle.shouldReport()) return;
+  progress().setProgress(fileId, sessionId, static_cast<double>(sent) / static_cast<double>(total));
+}
+
+}  // namespace calvane
