@@ -24,16 +24,6 @@ namespace calvane {
 namespace {
 const Logger kInit(QStringLiteral("Init"));
 
-QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 bool mounted(const FirstFrameContext& context) { return context.home && Navigator::instance().isShown(0); }
 
 QCoro::Task<> applyAutostartLater(state::Container* container, int delayMs) {
@@ -50,7 +40,7 @@ QCoro::Task<> applyAutostartLater(state::Container* container, int delayMs) {
       co_await applyAutostart(enabled);
     }
   } catch (...) {
-    kInit.warning(QStringLiteral("Applying autostart failed"), errorText(std::current_exception()));
+    kInit.warning(QStringLiteral("Applying autostart failed"), exceptionText(std::current_exception()));
   }
 }
 }  // namespace
@@ -61,20 +51,20 @@ QCoro::Task<> initAfterFirstFrame(state::Container& container, FirstFrameContext
   try {
     if (context.updateSystemUiStyle) context.updateSystemUiStyle();
   } catch (...) {
-    kInit.warning(QStringLiteral("Updating the window style failed"), errorText(std::current_exception()));
+    kInit.warning(QStringLiteral("Updating the window style failed"), exceptionText(std::current_exception()));
   }
 
   try {
     co_await services->initNetworkState();
   } catch (...) {
-    kInit.warning(QStringLiteral("Refreshing the network state failed"), errorText(std::current_exception()));
+    kInit.warning(QStringLiteral("Refreshing the network state failed"), exceptionText(std::current_exception()));
   }
   if (!mounted(context)) co_return;
 
   try {
     co_await services->startServerFromSettings();
   } catch (...) {
-    const QString error = errorText(std::current_exception());
+    const QString error = exceptionText(std::current_exception());
     kInit.warning(QStringLiteral("Starting the server failed"), error);
     if (mounted(context)) showErrorSnackBar(error);
   }
@@ -89,14 +79,14 @@ QCoro::Task<> initAfterFirstFrame(state::Container& container, FirstFrameContext
     try {
       co_await services->ensureCaptureAccess();
     } catch (...) {
-      kInit.warning(QStringLiteral("Checking capture access failed"), errorText(std::current_exception()));
+      kInit.warning(QStringLiteral("Checking capture access failed"), exceptionText(std::current_exception()));
     }
   }
 
   try {
     co_await services->smartScanLight();
   } catch (...) {
-    kInit.warning(QStringLiteral("Starting discovery failed"), errorText(std::current_exception()));
+    kInit.warning(QStringLiteral("Starting discovery failed"), exceptionText(std::current_exception()));
   }
 
   if (isDesktop()) applyAutostartLater(&container, context.autostartDelayMs);

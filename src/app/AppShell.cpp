@@ -211,6 +211,7 @@ void AppShell::applyTheme() {
   host.setDarkTheme(darkTheme());
   host.setPrimaryColor(primaryColor());
   host.setSurfaceColors(m_theme->surface(), m_theme->onSurface());
+  host.setFontFamily(m_theme->fontFamily());
   Q_EMIT themeChanged();
 }
 

@@ -1,5 +1,6 @@
 #include "app/MainWindowHost.h"
 
+#include <QFont>
 #include <QQmlComponent>
 #include <QQuickItem>
 
@@ -55,6 +56,14 @@ void MainWindowHost::setSurfaceColors(const QColor& surface, const QColor& onSur
   if (!m_window) return;
   m_window->setProperty("surfaceColor", surface);
   m_window->setProperty("surfaceTextColor", onSurface);
+}
+
+void MainWindowHost::setFontFamily(const QString& family) {
+  if (!m_window || family.isEmpty()) return;
+  QFont font = m_window->property("font").value<QFont>();
+  if (font.family() == family) return;
+  font.setFamily(family);
+  m_window->setProperty("font", font);
 }
 
 void MainWindowHost::setPrimaryColor(const QColor& color) {

@@ -33,6 +33,8 @@ class MainWindowHost : public QObject {
   void setDarkTheme(bool dark);
   void setPrimaryColor(const QColor& color);
   void setSurfaceColors(const QColor& surface, const QColor& onSurface);
+  // The interface font of the current language; empty keeps the platform's.
+  void setFontFamily(const QString& family);
 
  private:
   std::unique_ptr<QQmlApplicationEngine> m_engine;

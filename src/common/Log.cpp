@@ -120,4 +120,14 @@ void Logger::log(LogLevel level, const QString& message, std::optional<QString> 
   else printLogRecord(record);
 }
 
+QString exceptionText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
 }  // namespace calvane

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -35,6 +36,10 @@ void printLogRecord(const LogRecord& record);
 
 // Text from peers goes through this before it reaches a log line: control characters become escapes.
 QString escapeControlCharacters(const QString& text);
+
+// The text of a caught exception, for the error line of a record ("unknown error" when it is no
+// std::exception).
+QString exceptionText(std::exception_ptr error);
 
 namespace logging {
 void setRootLevel(LogLevel level);

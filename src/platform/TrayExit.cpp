@@ -15,16 +15,6 @@ namespace calvane {
 namespace {
 const Logger kTray(QStringLiteral("TrayHelper"));
 
-QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 // Where the clean-up and its time limit meet: whichever comes first settles the wait.
 class CleanupWait : public QObject {
   Q_OBJECT
@@ -48,12 +38,12 @@ QCoro::Task<> runCleanup(std::shared_ptr<CleanupWait> wait, std::function<void()
   try {
     if (destroyTray) destroyTray();
   } catch (...) {
-    wait->failure = errorText(std::current_exception());
+    wait->failure = exceptionText(std::current_exception());
   }
   try {
     if (announce) co_await announce();
   } catch (...) {
-    if (!wait->failure) wait->failure = errorText(std::current_exception());
+    if (!wait->failure) wait->failure = exceptionText(std::current_exception());
   }
   wait->settle(false);
 }
@@ -75,7 +65,7 @@ QCoro::Task<> ExitSequence::run(bool windowAlreadyHidden, bool announce) {
     try {
       steps.hideWindow();
     } catch (...) {
-      kTray.warning(QStringLiteral("Failed to hide window while exiting"), errorText(std::current_exception()));
+      kTray.warning(QStringLiteral("Failed to hide window while exiting"), exceptionText(std::current_exception()));
     }
   }
 
@@ -98,7 +88,7 @@ QCoro::Task<> ExitSequence::run(bool windowAlreadyHidden, bool announce) {
     try {
       steps.releaseWindow();
     } catch (...) {
-      kTray.warning(QStringLiteral("Failed to destroy window while exiting"), errorText(std::current_exception()));
+      kTray.warning(QStringLiteral("Failed to destroy window while exiting"), exceptionText(std::current_exception()));
     }
   }
   // Releasing the window does not end a Qt process that lives in the tray; ending it is ours.
