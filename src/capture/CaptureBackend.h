@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QImage>
+#include <QString>
+#include <memory>
+
+#include "state/Container.h"
+
+namespace calvane {
+
+// The mode-or-monitor number that asks for the active window instead of a whole monitor.
+inline constexpr int kActiveWindowCapture = -1;
+
+// One grab: the picture, or why there is none.
+struct CaptureGrab {
+  QImage image;
+  QString error;
+
+  bool ok() const { return !image.isNull(); }
+  static CaptureGrab success(QImage image) { return {std::move(image), {}}; }
+  static CaptureGrab failure(QString error) { return {{}, std::move(error)}; }
+};
+
+// The operating system's screen grab. Monitors are numbered from 0 in the order the platform lists its
+// displays (the primary first), the same order the monitor count that peers see is taken from.
+class CaptureBackend {
+ public:
+  virtual ~CaptureBackend() = default;
+
+  // The number of monitors that can be grabbed; 0 where no display is available.
+  virtual int monitorCount() = 0;
+  // Grabs monitor `modeOrMonitor` whole, or the active window for kActiveWindowCapture, with the mouse
+  // cursor drawn in when asked. Never throws: every failure comes back as a CaptureGrab with its reason.
+  virtual QCoro::Task<CaptureGrab> grab(int modeOrMonitor, bool includeCursor) = 0;
+};
+
+// The answer of a platform without a screen grab (or before the platform's backend is installed).
+class UnavailableCaptureBackend : public CaptureBackend {
+ public:
+  int monitorCount() override { return 0; }
+  QCoro::Task<CaptureGrab> grab(int modeOrMonitor, bool includeCursor) override;
+};
+
+// The platform's backend is installed at start-up (createPlatformCaptureBackend, src/platform); tests
+// put in their own.
+inline const state::Provider<CaptureBackend> captureBackendProvider{
+    "captureBackendProvider", [](state::Container&) -> std::shared_ptr<CaptureBackend> {
+      return std::make_shared<UnavailableCaptureBackend>();
+    }};
+
+}  // namespace calvane

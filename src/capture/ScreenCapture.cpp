@@ -1,0 +1,79 @@
+#include "capture/ScreenCapture.h"
+
+#include <QCoroFuture>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "capture/CaptureJob.h"
+#include "capture/ScreenshotPng.h"
+#include "common/Log.h"
+#include "gallery/GalleryService.h"
+#include "protocol/FileNaming.h"
+#include "settings/PersistenceService.h"
+
+namespace calvane {
+
+namespace {
+
+const Logger& logger() {
+  static const Logger instance(QStringLiteral("ScreenCapture"));
+  return instance;
+}
+
+QString describeTarget(int modeOrMonitor) {
+  return modeOrMonitor == kActiveWindowCapture ? QStringLiteral("the active window")
+                                               : QStringLiteral("monitor %1").arg(modeOrMonitor);
+}
+
+}  // namespace
+
+QCoro::Task<bool> captureScreen(std::shared_ptr<CaptureBackend> backend, QString imagePath,
+                                bool includeCursor, int modeOrMonitor) {
+  CaptureGrab grab;
+  try {
+    grab = co_await backend->grab(modeOrMonitor, includeCursor);
+  } catch (const std::exception& e) {
+    grab = CaptureGrab::failure(QString::fromUtf8(e.what()));
+  }
+  if (!grab.ok()) {
+    logger().warning(QStringLiteral("Capture of %1 failed").arg(describeTarget(modeOrMonitor)), grab.error);
+    co_return false;
+  }
+  // Encoding a whole screen takes tens of milliseconds: keep it off the event loop. The future is made
+  // before it is awaited: g++ 12 destroys temporaries of a co_await expression twice.
+  QFuture<std::optional<QString>> writing = QtConcurrent::run([image = std::move(grab.image), imagePath] {
+    QString reason;
+    return writeScreenshotPng(image, imagePath, &reason) ? std::nullopt : std::optional<QString>(reason);
+  });
+  const std::optional<QString> error = co_await writing;
+  if (error) {
+    logger().warning(QStringLiteral("Could not write the screenshot ") + imagePath, *error);
+    co_return false;
+  }
+  co_return true;
+}
+
+QCoro::Task<bool> captureScreen(state::Container& container, QString imagePath, bool includeCursor,
+                                int modeOrMonitor) {
+  auto backend = container.readShared(captureBackendProvider);
+  co_return co_await captureScreen(std::move(backend), std::move(imagePath), includeCursor, modeOrMonitor);
+}
+
+QCoro::Task<bool> ensureCaptureAccess() { co_return true; }
+
+QCoro::Task<std::optional<GalleryItem>> captureThisDeviceToGallery(state::Container& container,
+                                                                   int modeOrMonitor, bool includeCursor) {
+  const auto services = container.readShared(captureServicesProvider);
+  const auto gallery = container.readShared(galleryProvider);
+  const QDateTime now = services->now();
+  const QString path =
+      uniqueFilePath(container.read(persistenceProvider).galleryDirectory(), screenshotFileName(now));
+  if (!co_await captureScreen(container.readShared(captureBackendProvider), path, includeCursor,
+                              modeOrMonitor))
+    co_return std::nullopt;
+  const GalleryItem item = GalleryItem::create(QFileInfo(path).fileName(), now.toUTC());
+  co_await gallery->dispatch(UpsertGalleryItemAction{item});
+  co_return item;
+}
+
+}  // namespace calvane

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory>
+
+#include "capture/CaptureBackend.h"
+
+namespace calvane {
+
+// This platform's screen grab: X11 on Linux, GDI on Windows, UnavailableCaptureBackend elsewhere. The
+// start-up puts it into the container: captureBackendProvider.overrideWithShared(...).
+std::shared_ptr<CaptureBackend> createPlatformCaptureBackend();
+
+}  // namespace calvane
