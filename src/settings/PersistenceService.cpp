@@ -230,6 +230,13 @@ QCoro::Task<> PersistenceService::setMulticastGroup(const QString& group) {
   return m_store->setValue(key(prefkeys::multicastGroup), group);
 }
 
+QString PersistenceService::getShowToken() const {
+  return textOf(m_store->value(key(prefkeys::showToken))).value_or(QString::fromLatin1(kDefaultShowToken));
+}
+QCoro::Task<> PersistenceService::setShowToken(const QString& token) {
+  return m_store->setValue(key(prefkeys::showToken), token);
+}
+
 std::optional<int> PersistenceService::getMulticastPort() const {
   return portNumber(m_store->value(key(prefkeys::multicastPort)));
 }

@@ -26,6 +26,8 @@ inline constexpr int kFormerDefaultPort = 49283;
 inline constexpr char kDefaultMulticastGroup[] = "224.0.0.192";
 inline constexpr char kDefaultAlias[] = "My Device";
 inline constexpr quint32 kDefaultPrimaryColor = 0xFFB8AA2E;
+// What a second start sends to the show route of the running instance, unless the store names another.
+inline constexpr char kDefaultShowToken[] = "calvane-single-instance-show";
 inline constexpr int kCurrentStoreVersion = 3;
 // The store's file inside the application-support folder.
 inline constexpr char kPreferenceFileName[] = "preferences.json";
@@ -118,6 +120,8 @@ class PersistenceService {
   QCoro::Task<> setBlockUnpaired(bool enabled);
   int getHideDeviceTypes() const;  // 0; bit i = the DeviceType with index i is hidden
   QCoro::Task<> setHideDeviceTypes(int bits);
+  QString getShowToken() const;  // kDefaultShowToken
+  QCoro::Task<> setShowToken(const QString& token);
   bool getWelcomeCompleted() const;     // false
   QCoro::Task<> setWelcomeCompleted();  // always writes true
 

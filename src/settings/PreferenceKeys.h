@@ -36,5 +36,7 @@ inline constexpr char certificate[] = "cert";
 inline constexpr char fingerprint[] = "fingerprint";
 inline constexpr char devices[] = "devices";
 inline constexpr char galleryItems[] = "gallery_items";
+// The token of the single-instance show route (absent: kDefaultShowToken).
+inline constexpr char showToken[] = "show_token";
 
 }  // namespace calvane::prefkeys

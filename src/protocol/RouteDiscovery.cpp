@@ -1,0 +1,184 @@
+// The discovery and pairing routes: info, hello, pair and notify.
+
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+#include "common/Platform.h"
+#include "common/SnackBar.h"
+#include "discovery/Device.h"
+#include "i18n/LocaleSettings.h"
+#include "protocol/PairingDecision.h"
+#include "protocol/RouteAnswers.h"
+#include "protocol/ServerHooks.h"
+#include "protocol/ServerRouteHandler.h"
+#include "security/FavoritesNotifier.h"
+#include "settings/SettingsNotifier.h"
+
+namespace calvane {
+
+using namespace routes;
+
+namespace {
+
+bool speaksOurProtocol(const RegisterDto& dto) { return dto.version.startsWith(QLatin1Char('S')); }
+
+}  // namespace
+
+QCoro::Task<HttpResponse> ServerRouteHandler::handleInfo(HttpRequest& request, RouteParams params) {
+  const QString ip = callerIpOf(request);
+  if (!m_infoLimiter.tryAcquire(ip)) co_return tooManyRequests();
+  const auto deviceId = request.queryValue(QStringLiteral("deviceId"));
+  if (deviceId && sameFingerprint(*deviceId, params.fingerprint)) co_return selfDiscovered();
+  if (!discovery().isDiscoverable()) co_return notAvailable();
+
+  if (request.hasQueryValue(QStringLiteral("announce"))) {
+    std::optional<int> port = params.port;
+    if (const auto text = request.queryValue(QStringLiteral("port"))) {
+      bool ok = false;
+      const int value = text->toInt(&ok);
+      port = ok ? std::optional<int>(value) : std::nullopt;
+    }
+    log(QStringLiteral("[TCP] Received /INFO from %1:%2")
+            .arg(ip, port ? QString::number(*port) : QStringLiteral("invalid")));
+    if (port && *port >= 1 && *port <= 65535) {
+      QTimer::singleShot(0, this,
+                         [this, ip, port = *port, deviceId] { discovery().probeBack(ip, port, deviceId); });
+    }
+  }
+  co_return data(200, ownDescription(params).toJson());
+}
+
+QCoro::Task<HttpResponse> ServerRouteHandler::handleHello(HttpRequest& request, RouteParams params) {
+  QPointer self(this);
+  const QString ip = callerIpOf(request);
+  auto read = co_await readJsonBody<RegisterDto>(request);
+  ensureAlive(self);
+  if (const auto* refused = std::get_if<HttpResponse>(&read)) co_return *refused;
+  const RegisterDto dto = std::get<RegisterDto>(std::move(read));
+  if (!sameFingerprint(dto.fingerprint, request.peerFingerprint())) co_return fingerprintMismatch();
+  if (sameFingerprint(dto.fingerprint, params.fingerprint)) co_return selfDiscovered();
+  if (!speaksOurProtocol(dto)) co_return notAllowed();
+  if (!discovery().isDiscoverable()) co_return notAvailable();
+  if (!dto.port || *dto.port < 1 || *dto.port > 65535) {
+    co_return jsonResponse(400, QStringLiteral("Sender port is invalid"));
+  }
+
+  const Device device = Device::fromRegisterDto(dto, ip, *dto.port);
+  log(QStringLiteral("[TCP] Received /HELLO from %1, %2:%3").arg(dto.alias, ip).arg(device.port));
+  discovery().registerDevice(device);
+  UpdateFavoriteEndpointAction update{device.fingerprint, device.alias, ip, device.port};
+  co_await favorites().dispatch(std::move(update));
+  ensureAlive(self);
+  co_return data(200, ownDescription(params).toJson());
+}
+
+FavoriteDevice ServerRouteHandler::pairCandidate(const PairDto& request, const QString& callerIp,
+                                                 const RouteParams& params) const {
+  const auto& info = request.info;
+  const auto existing = favorites().findByFingerprint(info.fingerprint);
+  FavoriteDevice candidate;
+  candidate.id = newPairId();
+  candidate.fingerprint = info.fingerprint;
+  candidate.ip = callerIp;
+  candidate.port = info.port.value_or(params.port);
+  candidate.alias = info.alias;
+  candidate.editedAlias = existing ? existing->editedAlias : std::nullopt;
+  candidate.deviceType = info.deviceType.value_or(DeviceType::unknown);
+  candidate.deviceModel = info.deviceModel;
+  candidate.pairId = request.pairId;
+  candidate.allowCapture = existing ? existing->allowCapture : true;
+  candidate.hideDevice = existing ? existing->hideDevice : false;
+  return candidate;
+}
+
+QCoro::Task<HttpResponse> ServerRouteHandler::handlePair(HttpRequest& request, RouteParams params) {
+  QPointer self(this);
+  const QString ip = callerIpOf(request);
+  if (!m_pairLimiter.tryAcquire(ip)) co_return tooManyRequests();
+  if (!discovery().isDiscoverable()) co_return notAvailable();
+  auto read = co_await readJsonBody<PairDto>(request);
+  ensureAlive(self);
+  if (const auto* refused = std::get_if<HttpResponse>(&read)) co_return *refused;
+  const PairDto dto = std::get<PairDto>(std::move(read));
+  const RegisterDto& info = dto.info;
+  if (!sameFingerprint(info.fingerprint, request.peerFingerprint())) co_return fingerprintMismatch();
+  const auto& state = m_context.stateOrNull();
+  if (!state) co_return notAvailable();
+  if (state->pairResponseHandler) {
+    co_return blockedByAnotherSession(state->pairFingerprint == info.fingerprint ? 429 : 409);
+  }
+  if (!speaksOurProtocol(info)) co_return notAllowed();
+  if (m_context.container().read(settingsProvider).state().blockUnpaired) {
+    const auto favorite = favorites().findByFingerprint(info.fingerprint);
+    if (!favorite || !favorite->pairId) co_return notAvailable();
+  }
+
+  log(QStringLiteral("[TCP] Received /PAIR from %1, %2").arg(info.alias, ip));
+  const auto channel = std::make_shared<DecisionChannel>();
+  m_context.update([&](const ServerState& s) {
+    return s.withPairResponseHandler(channel).withPairFingerprint(info.fingerprint);
+  });
+
+  if (isDesktop() && !hooks().mainWindowInFront()) hooks().showMainWindow();
+  const FavoriteDevice candidate = pairCandidate(dto, ip, params);
+
+  // Holds the decision seam for as long as the question is shown, even if the container lets go of it.
+  const auto decision = m_context.container().readShared(pairingDecisionProvider);
+  std::exception_ptr failure;
+  std::optional<bool> approved;
+  try {
+    if (decision->canAsk()) {
+      PairingQuestion question{dto, candidate, ip};
+      const auto answer = co_await decision->ask(std::move(question));
+      if (answer) channel->deliver(*answer);
+    }
+    approved = co_await channel->take(m_options.pairDecisionTimeout);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  channel->close();
+  ensureAlive(self);
+  // Only our own request is cleared: after a restart another one may be waiting by now.
+  m_context.update([&](const ServerState& s) {
+    if (s.pairResponseHandler != channel) return s;
+    return s.withPairResponseHandler(nullptr).withPairFingerprint(std::nullopt);
+  });
+  if (failure) std::rethrow_exception(failure);
+
+  if (approved.value_or(false)) {
+    log(QStringLiteral("[TCP] Approved pairing with %1, %2").arg(info.alias, ip));
+    co_return data(200, PairDto{ownDescription(params), candidate.id}.toJson());
+  }
+  log(QStringLiteral("[TCP] Declined pairing with %1, %2").arg(info.alias, ip));
+  co_return jsonResponse(403, QStringLiteral("Pairing request declined"));
+}
+
+void ServerRouteHandler::answerPairRequest(bool decision) {
+  const auto& state = m_context.stateOrNull();
+  if (!state || !state->pairResponseHandler) return;
+  state->pairResponseHandler->deliver(decision);
+}
+
+QCoro::Task<HttpResponse> ServerRouteHandler::handleNotify(HttpRequest& request) {
+  QPointer self(this);
+  const QString ip = callerIpOf(request);
+  auto read = co_await readJsonBody<NotifyDto>(request);
+  ensureAlive(self);
+  if (const auto* refused = std::get_if<HttpResponse>(&read)) co_return *refused;
+  const NotifyDto dto = std::get<NotifyDto>(std::move(read));
+  log(QStringLiteral("[TCP] Received /NOTIFY:%1 from %2").arg(dto.code).arg(ip));
+  const auto favorite = pairedFavorite(dto.pairId, request.peerFingerprint());
+  if (!favorite) co_return unpairedDevices();
+
+  if (dto.code == NotifyDto::kCaptureFailed) {
+    QTimer::singleShot(0, this, [this, name = favorite->displayName()] {
+      if (!hooks().navigatorMounted()) return;
+      showErrorSnackBar(LocaleSettings::instance().currentTranslations()->text(
+          QStringLiteral("captureFailed"), {{QStringLiteral("device"), name}}));
+    });
+  }
+  co_return okMessage();
+}
+
+}  // namespace calvane

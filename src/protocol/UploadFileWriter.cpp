@@ -1,0 +1,132 @@
+#include "protocol/UploadFileWriter.h"
+
+#include <QFileInfo>
+#include <chrono>
+#include <exception>
+
+#include "common/Log.h"
+#include "protocol/FileNaming.h"
+#include "protocol/ServerErrors.h"
+
+namespace calvane {
+
+namespace {
+
+const Logger& fileSaverLog() {
+  static const Logger log(QStringLiteral("FileSaver"));
+  return log;
+}
+
+bool pathTaken(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() || info.isSymLink();
+}
+
+}  // namespace
+
+QString sizeMismatchMessage(qint64 expected, qint64 got) {
+  return QStringLiteral("Size mismatch: expected %1, got %2").arg(expected).arg(got);
+}
+
+std::unique_ptr<QFile> openFileForWrite(const QString& path) {
+  auto file = std::make_unique<QFile>(path);
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    throw FileSystemError(QStringLiteral("Could not open file for writing: ") + file->errorString(), path);
+  }
+  return file;
+}
+
+QCoro::Task<qint64> saveStreamToFile(QString path, std::function<bool()> isCancelled,
+                                     std::function<void(qint64)> onProgress, ChunkSource next,
+                                     SaveStreamOptions options) {
+  auto file = openFileForWrite(path);
+  const MonotonicClock clock = options.clock ? options.clock : steadyClock();
+  auto lastReport = clock();
+  const auto sinceReport = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock() - lastReport).count();
+  };
+  QByteArray buffer;
+  buffer.reserve(kUploadBatchBytes);
+  qint64 received = 0;
+  qint64 total = 0;
+  qint64 flushedAt = 0;
+
+  const auto writeBytes = [&](const QByteArray& bytes) {
+    if (isCancelled()) throw SessionInvalidException();
+    if (file->write(bytes) != bytes.size()) {
+      throw FileSystemError(QStringLiteral("Could not write file: ") + file->errorString(), path);
+    }
+    total += bytes.size();
+    if (options.onWrite) options.onWrite(bytes.size());
+    if (isCancelled()) throw SessionInvalidException();
+    if (sinceReport() > kUploadProgressIntervalMs - 1) {
+      lastReport = clock();
+      onProgress(total);
+    }
+    if (total - flushedAt >= kUploadFlushBytes) {
+      if (!file->flush())
+        throw FileSystemError(QStringLiteral("Could not write file: ") + file->errorString(), path);
+      flushedAt = total;
+    }
+  };
+  const auto writeBuffer = [&] {
+    if (buffer.isEmpty()) return;
+    writeBytes(buffer);
+    buffer.clear();
+  };
+
+  std::exception_ptr failure;
+  try {
+    while (true) {
+      const std::optional<QByteArray> chunk = co_await next();
+      if (!chunk) break;
+      received += chunk->size();
+      if (options.maxBytes >= 0 && received > options.maxBytes) {
+        throw UploadException(kCodeSizeMismatch, sizeMismatchMessage(options.maxBytes, received));
+      }
+      if (chunk->size() < kUploadBatchBytes) {
+        buffer += *chunk;
+        if (buffer.size() >= kUploadBatchBytes || sinceReport() >= kUploadProgressIntervalMs) writeBuffer();
+      } else {
+        writeBuffer();
+        writeBytes(*chunk);
+      }
+    }
+    writeBuffer();
+    if (!file->flush())
+      throw FileSystemError(QStringLiteral("Could not write file: ") + file->errorString(), path);
+    file->close();
+    onProgress(total);
+    co_return total;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  file->close();
+  if (!file->remove() && pathTaken(path)) {
+    fileSaverLog().warning(QStringLiteral("Could not delete file"), file->errorString());
+  }
+  std::rethrow_exception(failure);
+}
+
+void moveUploadedFile(const QString& from, const QString& to) {
+  const auto alreadyThere = [&] {
+    return UploadException(kCodeWriteFailed, QStringLiteral("Destination already exists: ") + to);
+  };
+  if (pathTaken(to)) throw alreadyThere();
+  // Never replaces a file: a name taken since the check makes the rename fail, and the copy below
+  // refuses it as well.
+  if (QFile::rename(from, to)) return;
+  if (pathTaken(to)) throw alreadyThere();
+  // QFile::copy writes a temporary file beside the destination and renames it at the end, so a failed
+  // copy leaves nothing under the final name; whatever is there then belongs to someone else.
+  QFile source(from);
+  if (!source.copy(to))
+    throw FileSystemError(QStringLiteral("Could not move file: ") + source.errorString(), to);
+  deleteFileIfExists(from);
+}
+
+void deleteFileIfExists(const QString& path) {
+  if (pathTaken(path)) QFile::remove(path);
+}
+
+}  // namespace calvane
