@@ -17,7 +17,7 @@ inline constexpr char kStartupArgument[] = "/startup";
 // path cannot be quoted (a double quote or a control character in it, or no path at all).
 std::optional<QString> autostartRegistryValue(const QString& executablePath);
 
-// One argument of a desktop entry's Exec key, quoted as the Desktop Entry Specification asks:
+// One argument of a desktop entry's Exec key, quoted as freedesktop.org desktop entries require:
 // in double quotes with `"`, `` ` ``, `$` and `\` escaped, then the key file's own string escaping
 // (so a backslash becomes four), and `%` doubled so it is no field code. Empty for text with control
 // characters, which a key file line cannot carry safely.
