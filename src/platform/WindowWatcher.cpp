@@ -22,16 +22,6 @@ const Logger& logger() {
   return logger;
 }
 
-QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 }  // namespace
 
 WindowWatcher::WindowWatcher(state::Container& container, WindowWatcherOptions options, QObject* parent)
@@ -56,7 +46,7 @@ void WindowWatcher::enablePreventClose() {
   try {
     m_window->setPreventClose(true);
   } catch (...) {
-    logger().warning(QStringLiteral("Failed to set prevent close"), errorText(std::current_exception()));
+    logger().warning(QStringLiteral("Failed to set prevent close"), exceptionText(std::current_exception()));
   }
 }
 
@@ -98,7 +88,7 @@ QCoro::Task<> WindowWatcher::persistAfterDebounce() {
   try {
     co_await persistDimensions();
   } catch (...) {
-    logger().warning(QStringLiteral("Failed to persist window dimensions"), errorText(std::current_exception()));
+    logger().warning(QStringLiteral("Failed to persist window dimensions"), exceptionText(std::current_exception()));
   }
 }
 
@@ -119,7 +109,7 @@ QCoro::Task<> WindowWatcher::onWindowClose() {
       m_window->hide();
       hidden = true;
     } catch (...) {
-      logger().warning(QStringLiteral("Failed to hide window while closing"), errorText(std::current_exception()));
+      logger().warning(QStringLiteral("Failed to hide window while closing"), exceptionText(std::current_exception()));
     }
   }
 
@@ -127,7 +117,7 @@ QCoro::Task<> WindowWatcher::onWindowClose() {
   try {
     saveError = co_await awaitWithin(persistDimensions(), m_options.closeSaveLimit);
   } catch (...) {
-    saveError = errorText(std::current_exception());
+    saveError = exceptionText(std::current_exception());
   }
   if (!self) co_return;
   if (saveError) logger().warning(QStringLiteral("Failed to persist window dimensions while closing"), *saveError);
@@ -139,7 +129,7 @@ QCoro::Task<> WindowWatcher::onWindowClose() {
       co_await exitApp(hidden);
     } catch (...) {
       if (!self) co_return;
-      logger().warning(QStringLiteral("Failed to close window"), errorText(std::current_exception()));
+      logger().warning(QStringLiteral("Failed to close window"), exceptionText(std::current_exception()));
       m_closing = false;
     }
     co_return;
@@ -150,7 +140,7 @@ QCoro::Task<> WindowWatcher::onWindowClose() {
       m_window->minimize();
     } catch (...) {
       logger().warning(QStringLiteral("Failed to minimize window after hide failure"),
-                    errorText(std::current_exception()));
+                    exceptionText(std::current_exception()));
     }
   }
   m_closing = false;
