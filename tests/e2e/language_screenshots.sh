@@ -12,10 +12,8 @@ out="$build/screenshots/languages"
 mkdir -p "$out"
 rm -f "$out"/*.png
 
-if ip -o link show | grep -qv ': lo:'; then
-  echo "refusing to run with network interfaces other than loopback (use scripts/test)" >&2
-  exit 1
-fi
+source "$(dirname "$0")/lib/desktop.sh"
+e2e_require_isolated
 
 work="$(mktemp -d /tmp/calvane-lang-e2e.XXXXXX)"
 export XDG_RUNTIME_DIR="$work/run"
@@ -23,12 +21,11 @@ mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
-pids=()
 app_pid=""
 
 cleanup() {
   local status=$?
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  e2e_kill_tracked
   if [ $status -ne 0 ]; then
     echo "---- last application log ----"
     tail -n 40 "$work"/*.log 2>/dev/null || true
@@ -37,18 +34,8 @@ cleanup() {
   exit $status
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-pass() { echo "ok - $*"; }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
-icewm >"$work/icewm.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-sleep 1
+e2e_start_display "$work" 1280x800
 
 visible_window() { xdotool search --onlyvisible --name '^Calvane$' 2>/dev/null | head -n1 || true; }
 
@@ -65,7 +52,7 @@ JSON
   log="$work/app-$tag.log"
   "$app" -v >"$log" 2>&1 &
   app_pid=$!
-  pids+=("$app_pid")
+  e2e_track "$app_pid"
   deadline=$((SECONDS + 20))
   until grep -q "First frame shown" "$log"; do
     [ $SECONDS -lt $deadline ] || fail "$tag: no first frame"

@@ -12,11 +12,9 @@ out="$build/screenshots/shell"
 mkdir -p "$out"
 rm -f "$out"/*.png
 
+source "$(dirname "$0")/lib/desktop.sh"
 # Only loopback may exist here: the application must never reach a real network.
-if ip -o link show | grep -qv ': lo:'; then
-  echo "refusing to run with network interfaces other than loopback (use scripts/test)" >&2
-  exit 1
-fi
+e2e_require_isolated
 
 work="$(mktemp -d /tmp/calvane-shell-e2e.XXXXXX)"
 export HOME="$work/home"
@@ -26,11 +24,10 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
 prefs="$HOME/.local/share/Calvane/preferences.json"
-pids=()
 
 cleanup() {
   local status=$?
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  e2e_kill_tracked
   if [ $status -ne 0 ]; then
     echo "---- last application log ----"
     tail -n 40 "$work"/app*.log 2>/dev/null || true
@@ -40,20 +37,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-pass() { echo "ok - $*"; }
-
 # A display, then the window manager with its tray.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
-icewm >"$work/icewm.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-# The tray exists once the taskbar owns the system-tray selection.
-sleep 1.5
+e2e_start_display "$work" 1280x800
 
 run=0
 app_pid=""
@@ -63,7 +48,7 @@ start_app() {
   log="$work/app$run.log"
   "$app" -v "$@" >"$log" 2>&1 &
   app_pid=$!
-  pids+=("$app_pid")
+  e2e_track "$app_pid"
 }
 
 wait_log() {  # pattern [seconds]
