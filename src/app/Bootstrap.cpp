@@ -9,6 +9,7 @@
 #include "common/Log.h"
 #include "common/Platform.h"
 #include "i18n/LocaleSettings.h"
+#include "platform/DnsSdBackendFactory.h"
 #include "platform/DynamicColors.h"
 #include "platform/ThemeBrightness.h"
 #include "platform/TrayHelper.h"
@@ -110,6 +111,7 @@ QCoro::Task<std::unique_ptr<state::Container>> bootstrap(QStringList arguments) 
   overrides.push_back(deviceRawInfoProvider.overrideWithValue(co_await getDeviceRawInfo()));
   overrides.push_back(argumentsProvider.overrideWithValue(arguments));
   overrides.push_back(dynamicColorsProvider.overrideWithValue(getDynamicColors()));
+  overrides.push_back(dnsSdBackendProvider.overrideWithShared(createPlatformDnsSdBackend()));
 
   auto container = std::make_unique<state::Container>(std::move(overrides));
   state::Container::setGlobal(container.get());
