@@ -9,6 +9,7 @@
 #include "common/SnackBar.h"
 #include "i18n/LocaleSettings.h"
 #include "settings/SettingsNotifier.h"
+#include "ui/AboutPageController.h"
 #include "ui/Detached.h"
 #include "ui/ImageCache.h"
 #include "ui/Navigator.h"
@@ -27,11 +28,7 @@ QUrl shellView(const char* file) { return QUrl(QStringLiteral("qrc:/qt/qml/Calva
 
 // The application icon the about page shows, in the size that fits the screen.
 QString aboutIconPath() {
-  const qreal ratio = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
-  const qreal pixels = ratio * 256;
-  if (pixels <= 256) return QStringLiteral(":/assets/img/app_icon-256.png");
-  if (pixels <= 512) return QStringLiteral(":/assets/img/app_icon-512.png");
-  return QStringLiteral(":/assets/img/app_icon-1024.png");
+  return appIconPath(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0);
 }
 }  // namespace
 

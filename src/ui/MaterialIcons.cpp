@@ -42,6 +42,16 @@ const QHash<QString, char32_t>& meanings() {
       {QStringLiteral("phoneIphone"), 0xE325},      // phone_iphone
       {QStringLiteral("arrowBack"), 0xE5C4},        // arrow_back
       {QStringLiteral("help"), 0xE8FD},             // help_outline
+      {QStringLiteral("edit"), 0xE3C9},             // edit
+      {QStringLiteral("delete"), 0xE872},           // delete
+      {QStringLiteral("deleteForever"), 0xE92B},    // delete_forever
+      {QStringLiteral("restoreFromTrash"), 0xE938}, // restore_from_trash
+      {QStringLiteral("chevronLeft"), 0xE5CB},      // chevron_left
+      {QStringLiteral("chevronRight"), 0xE5CC},     // chevron_right
+      {QStringLiteral("moreVert"), 0xE5D4},         // more_vert
+      {QStringLiteral("brokenImage"), 0xE3AD},      // broken_image
+      {QStringLiteral("language"), 0xE894},         // language
+      {QStringLiteral("verifiedUser"), 0xE8E8},     // verified_user
   };
   return table;
 }

@@ -4,14 +4,19 @@
 
 #include "i18n/TranslationProvider.h"
 #include "platform/Theme.h"
+#include "ui/AboutPageController.h"
+#include "ui/DevicesPageController.h"
+#include "ui/EditFavoriteDialogState.h"
 #include "ui/HomeController.h"
 #include "ui/ImageCache.h"
+#include "ui/ImageViewerLauncher.h"
 #include "ui/KeyedListModel.h"
 #include "ui/MaterialIcons.h"
 #include "ui/Navigator.h"
 #include "ui/SharedControls.h"
 #include "ui/ShellServices.h"
 #include "ui/SnackBarPresenter.h"
+#include "ui/WelcomePageState.h"
 
 namespace calvane {
 
@@ -44,8 +49,14 @@ void registerShellQml(const QmlShellObjects& objects) {
   registerInstance("Icons", &icons);
   static UiHelpers helpers;
   registerInstance("Ui", &helpers);
+  static ImageViewerLauncher viewer;
+  registerInstance("Viewer", &viewer);
   qmlRegisterUncreatableType<HomeController>(kUri, 1, 0, "HomeController", QStringLiteral("made by the shell"));
   qmlRegisterUncreatableType<KeyedListModel>(kUri, 1, 0, "KeyedListModel", QStringLiteral("made by controllers"));
+  qmlRegisterType<DevicesPageController>(kUri, 1, 0, "DevicesPageController");
+  qmlRegisterType<EditFavoriteDialogState>(kUri, 1, 0, "EditFavoriteDialogState");
+  qmlRegisterType<WelcomePageState>(kUri, 1, 0, "WelcomePageState");
+  qmlRegisterType<AboutPageController>(kUri, 1, 0, "AboutPageController");
 }
 
 void prepareEngine(QQmlEngine& engine) {

@@ -16,7 +16,7 @@ class ShellServices;
 class Theme;
 
 // The objects QML reaches as singletons of "Calvane.Native" (Navigator, SnackBars, Icons, Pictures,
-// Ui, Tr, Screens, Shell, Theme). The QML files themselves are the module "Calvane" in
+// Ui, Tr, Screens, Shell, Theme, Viewer). The QML files themselves are the module "Calvane" in
 // the resources (qrc:/qt/qml/Calvane).
 struct QmlShellObjects {
   Navigator* navigator = nullptr;

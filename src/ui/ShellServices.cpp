@@ -14,6 +14,10 @@ ShellServices::Step standIn(const char* what) {
   };
 }
 
+QUrl screenView(const char* file) {
+  return QUrl(QStringLiteral("qrc:/qt/qml/Calvane/%1.qml").arg(QString::fromUtf8(file)));
+}
+
 QUrl placeholder(const char* screen) {
   return QUrl(QStringLiteral("qrc:/qt/qml/Calvane/placeholders/%1.qml").arg(QString::fromUtf8(screen)));
 }
@@ -46,10 +50,10 @@ void ShellServices::setServerRunning(bool running) {
 ScreenRegistry::ScreenRegistry()
     : capturePage(placeholder("CapturePlaceholder")),
       galleryPage(placeholder("GalleryPlaceholder")),
-      devicesPage(placeholder("DevicesPlaceholder")),
+      devicesPage(screenView("DevicesPage")),
       settingsPage(placeholder("SettingsPlaceholder")),
-      aboutPage(placeholder("AboutPlaceholder")),
-      welcomePage(placeholder("WelcomePlaceholder")),
+      aboutPage(screenView("AboutPage")),
+      welcomePage(screenView("WelcomePage")),
       nearbyDevicesDialog(placeholder("NearbyDevicesPlaceholder")) {}
 
 }  // namespace calvane

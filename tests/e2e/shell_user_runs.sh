@@ -156,8 +156,8 @@ pass "first start opens centred at 820x680"
 sleep 0.5
 shot 01-first-start-welcome
 
-# The welcome pages' button finishes them once; the home page lies below.
-click_in "$wid" $((WIDTH / 2)) $((HEIGHT / 2 + 37))
+# The welcome pages' close button (top right) finishes them once; the home page lies below.
+click_in "$wid" $((WIDTH - 24)) 28
 sleep 0.8
 python3 -c "import json,sys; sys.exit(0 if json.load(open('$prefs')).get('welcome_completed') is True else 1)" ||
   fail "welcome_completed not stored"

@@ -27,6 +27,8 @@ class Setup : public QObject {
     QStandardPaths::setTestModeEnabled(true);
     calvane::logging::installQtMessageHandler();
     m_fixture = std::make_unique<calvane::test::ShellFixture>();
+    // Pages that QML creates find the container as the application's pages do.
+    calvane::state::Container::setGlobal(m_fixture->container.get());
     m_presenter = std::make_unique<calvane::SnackBarPresenter>();
     m_presenter->install();
     m_translations = std::make_unique<calvane::TranslationProvider>(calvane::LocaleSettings::instance());

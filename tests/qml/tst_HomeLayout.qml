@@ -122,11 +122,11 @@ Item {
 
         function test_placeholders_name_their_screens() {
             home.width = 900
-            testHome.switchHomeTab(4)
+            testHome.switchHomeTab(1)
             wait(20)
-            const about = findChild(home, "aboutPlaceholder")
-            verify(about)
-            compare(findChild(about, "placeholderLabel").text, "About")
+            const gallery = findChild(home, "galleryPlaceholder")
+            verify(gallery)
+            compare(findChild(gallery, "placeholderLabel").text, "Gallery")
         }
     }
 }

@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Window
+import Calvane
+import Calvane.Native
+
+// The about tab, or the about page pushed on its own in the narrow layout: icon, name, version, the
+// maker's link, what the application does, where it runs, and the licences and policies.
+PageScaffold {
+    id: page
+    objectName: "aboutPage"
+
+    AboutPageController { id: about }
+
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        contentWidth: availableWidth
+        readonly property var layout: Ui.centeredLayout(availableWidth)
+
+        ColumnLayout {
+            width: scroll.layout.width
+            x: scroll.layout.leftInset
+            spacing: 0
+
+            Item { Layout.preferredHeight: 24 }
+            Image {
+                objectName: "appIcon"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 256
+                Layout.preferredHeight: 256
+                source: about.iconSource(Screen.devicePixelRatio)
+                sourceSize: Qt.size(256 * Screen.devicePixelRatio, 256 * Screen.devicePixelRatio)
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 16
+                text: Tr.text("appName")
+                textFormat: Text.PlainText
+                font.pixelSize: 32
+            }
+            Label {
+                objectName: "aboutVersion"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 16
+                visible: about.versionText !== ""
+                text: about.versionText
+                textFormat: Text.PlainText
+            }
+            Button {
+                objectName: "aboutHomeLink"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                flat: true
+                text: about.homeLabel
+                onClicked: about.openHomePage()
+            }
+            Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                text: { Tr.revision; return Tr.text("aboutDescription") }
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+            Label {
+                objectName: "aboutPlatformNote"
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                text: about.platformNote
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: Colors.contentOnSurfaceVariant
+            }
+            Flow {
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                Layout.bottomMargin: 24
+                spacing: 4
+                // Centre the row: Flow has no alignment of its own.
+                leftPadding: Math.max(0, (width - licensesButton.width - termsButton.width - privacyButton.width - 8) / 2)
+                Button {
+                    id: licensesButton
+                    objectName: "aboutLicenses"
+                    flat: true
+                    text: { Tr.revision; return Tr.text("licenses") }
+                    onClicked: Navigator.pushPage("qrc:/qt/qml/Calvane/AboutLicensesPage.qml", { showAppBar: true })
+                }
+                Button {
+                    id: termsButton
+                    flat: true
+                    text: { Tr.revision; return Tr.text("termsOfUse") }
+                    onClicked: about.openTerms()
+                }
+                Button {
+                    id: privacyButton
+                    flat: true
+                    text: { Tr.revision; return Tr.text("privacyPolicy") }
+                    onClicked: about.openPrivacy()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,273 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Calvane
+import Calvane.Native
+
+// The full-screen picture viewer over the page that opened it, which stays visible behind a dark
+// veil. Its state and actions are the ImageViewerController's; this is layout, keys and gestures.
+Popup {
+    id: viewer
+    objectName: "imageViewer"
+    property int routeId: 0
+    property var controller
+    readonly property bool controlsVisible: hover.hovered
+    readonly property color veil: Qt.rgba(0, 0, 0, Colors.dark ? 0x73 / 255 : 0x8A / 255)
+
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 800
+    height: parent ? parent.height : 600
+    padding: 0
+    modal: true
+    dim: false
+    focus: true
+    // Keys and the swipe close it; Escape also reaches the navigator, which closes the top route.
+    closePolicy: Popup.NoAutoClose
+    background: Rectangle { color: viewer.veil; opacity: 1 - Math.min(0.6, Math.abs(pager.y) / Math.max(1, viewer.height)) }
+
+    enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 } }
+    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150 } }
+
+    Component.onCompleted: {
+        if (!controller) return
+        controller.adoptBy(viewer)
+        controller.routeId = routeId
+    }
+    onOpened: {
+        body.forceActiveFocus()
+        if (controller) controller.onShown()
+    }
+
+    Connections {
+        target: viewer.controller
+        function onPageAnimationRequested(page, durationMs) {
+            pager.highlightMoveDuration = durationMs
+            pager.currentIndex = page
+        }
+        function onPageJumpRequested(page) {
+            pager.highlightMoveDuration = 0
+            pager.currentIndex = page
+            pager.positionViewAtIndex(page, ListView.Beginning)
+        }
+    }
+
+    contentItem: FocusScope {
+        id: body
+        objectName: "imageViewerBody"
+        focus: true
+
+        HoverHandler { id: hover }
+
+        Keys.onPressed: (event) => {
+            const c = viewer.controller
+            if (!c) return
+            switch (event.key) {
+            case Qt.Key_Delete: c.deleteKey(); break
+            case Qt.Key_Right: c.next(); break
+            case Qt.Key_Left: c.previous(); break
+            case Qt.Key_Backspace:
+            case Qt.Key_Escape:
+            case Qt.Key_Exit: c.close(""); break
+            default: return
+            }
+            event.accepted = true
+        }
+
+        ListView {
+            id: pager
+            objectName: "viewerPager"
+            width: parent.width
+            height: parent.height
+            orientation: ListView.Horizontal
+            snapMode: ListView.SnapOneItem
+            highlightRangeMode: ListView.StrictlyEnforceRange
+            highlightMoveDuration: 0
+            highlightMoveVelocity: -1
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: viewer.controller && !viewer.controller.zoomedIn
+            cacheBuffer: width
+            model: viewer.controller ? viewer.controller.pages : null
+            currentIndex: viewer.controller ? viewer.controller.currentIndex : 0
+            Component.onCompleted: positionViewAtIndex(currentIndex, ListView.Beginning)
+            onCurrentIndexChanged: if (viewer.controller) viewer.controller.onPageChanged(currentIndex)
+            Behavior on y { enabled: !dismiss.active; NumberAnimation { duration: 200 } }
+
+            delegate: ZoomableImage {
+                required property int index
+                required property string source
+                width: pager.width
+                height: pager.height
+                onScaleReported: (scale) => {
+                    if (index === pager.currentIndex && viewer.controller) viewer.controller.onScaleChanged(scale)
+                }
+                ListView.onIsCurrentItemChanged: if (!ListView.isCurrentItem && zoom !== 1) resetZoom()
+            }
+        }
+
+        // Swiping up or down past a tenth of the height closes the viewer; not while zoomed in.
+        DragHandler {
+            id: dismiss
+            target: null
+            xAxis.enabled: false
+            enabled: viewer.controller && !viewer.controller.zoomedIn
+            onTranslationChanged: if (active) pager.y = translation.y
+            onActiveChanged: {
+                if (active) return
+                if (Math.abs(pager.y) > viewer.height * 0.1) {
+                    pager.y = pager.y > 0 ? viewer.height : -viewer.height
+                    viewer.controller.close("")
+                } else {
+                    pager.y = 0
+                }
+            }
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            RowLayout {
+                objectName: "viewerTopBar"
+                Layout.fillWidth: true
+                spacing: 0
+                ToolButton {
+                    objectName: "viewerClose"
+                    Layout.preferredWidth: 56
+                    Layout.preferredHeight: 56
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.text("close")
+                    contentItem: Icon { name: "close"; color: "white"; style: Text.Raised; styleColor: "#80000000" }
+                    onClicked: viewer.controller.close("")
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.rightMargin: 16
+                    spacing: 0
+                    Label {
+                        objectName: "viewerTitle"
+                        Layout.fillWidth: true
+                        text: viewer.controller ? viewer.controller.title : ""
+                        textFormat: Text.PlainText
+                        font.pixelSize: 22
+                        color: "white"
+                        style: Text.Raised
+                        styleColor: "#80000000"
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Label {
+                        objectName: "viewerSubtitle"
+                        text: viewer.controller ? viewer.controller.subtitle : ""
+                        textFormat: Text.PlainText
+                        color: "#bdbdbd"
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                ToolButton {
+                    objectName: "viewerPrevious"
+                    readonly property bool shown: viewer.controller && viewer.controller.canPrevious && viewer.controlsVisible
+                    padding: 20
+                    enabled: viewer.controller && viewer.controller.canPrevious
+                    opacity: shown ? 1 : 0
+                    visible: opacity > 0
+                    Behavior on opacity { NumberAnimation { duration: 500 } }
+                    contentItem: Icon { name: "chevronLeft"; size: 40; color: parent.enabled ? "white" : "grey" }
+                    onClicked: viewer.controller.previous()
+                }
+                Item { Layout.fillWidth: true }
+                BusyIndicator {
+                    objectName: "viewerEditing"
+                    visible: viewer.controller && viewer.controller.editingIndex === viewer.controller.currentIndex
+                    running: visible
+                }
+                Item { Layout.fillWidth: true }
+                ToolButton {
+                    objectName: "viewerNext"
+                    readonly property bool shown: viewer.controller && viewer.controller.canNext && viewer.controlsVisible
+                    padding: 20
+                    enabled: viewer.controller && viewer.controller.canNext
+                    opacity: shown ? 1 : 0
+                    visible: opacity > 0
+                    Behavior on opacity { NumberAnimation { duration: 500 } }
+                    contentItem: Icon { name: "chevronRight"; size: 40; color: parent.enabled ? "white" : "grey" }
+                    onClicked: viewer.controller.next()
+                }
+            }
+
+            // Outside the Trash: move the picture there.
+            RowLayout {
+                objectName: "viewerBottomBar"
+                visible: viewer.controller && !viewer.controller.inTrash
+                Layout.alignment: Qt.AlignHCenter
+                ToolButton {
+                    objectName: "viewerMoveToTrash"
+                    padding: 20
+                    enabled: viewer.controller && !viewer.controller.busy
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.text("moveToTrash")
+                    contentItem: Icon { name: "delete"; size: 40; color: "white" }
+                    onClicked: viewer.controller.moveToTrash()
+                }
+            }
+
+            // In the Trash: the days left, then delete for good or restore.
+            ColumnLayout {
+                objectName: "viewerTrashBar"
+                visible: viewer.controller && viewer.controller.inTrash
+                Layout.fillWidth: true
+                spacing: 0
+                Label {
+                    objectName: "viewerDaysLeft"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: viewer.controller ? viewer.controller.daysLeftText : ""
+                    textFormat: Text.PlainText
+                    color: "#bdbdbd"
+                }
+                Flickable {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: trashButtons.implicitHeight + 32
+                    contentWidth: Math.max(width, trashButtons.implicitWidth + 20)
+                    flickableDirection: Flickable.HorizontalFlick
+                    clip: true
+                    RowLayout {
+                        id: trashButtons
+                        x: Math.max(10, (parent.width - implicitWidth) / 2)
+                        y: 16
+                        spacing: 10
+                        Repeater {
+                            model: [
+                                { name: "viewerDeletePermanently", icon: "deleteForever", key: "deletePermanentlyShort" },
+                                { name: "viewerRestore", icon: "restoreFromTrash", key: "restore" }
+                            ]
+                            delegate: Button {
+                                required property var modelData
+                                objectName: modelData.name
+                                enabled: viewer.controller && !viewer.controller.busy
+                                implicitWidth: Math.max(150, implicitContentWidth + leftPadding + rightPadding)
+                                implicitHeight: 50
+                                flat: true
+                                background: Rectangle { radius: 25; color: "#8A000000" }
+                                contentItem: RowLayout {
+                                    spacing: 8
+                                    Icon { name: modelData.icon; color: "white" }
+                                    Label { text: Tr.text(modelData.key); textFormat: Text.PlainText; color: "white" }
+                                }
+                                onClicked: modelData.name === "viewerRestore" ? viewer.controller.restore()
+                                                                             : viewer.controller.deletePermanently()
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // The viewer's own notice area: above the veil, clear of the bottom bar.
+        SnackBarView { presenter: SnackBars }
+    }
+}

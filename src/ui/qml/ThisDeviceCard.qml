@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Calvane
+import Calvane.Native
+
+// This computer as its peers see it, with the button that renames it.
+Item {
+    id: card
+    objectName: "thisDeviceCard"
+    property string alias
+    property bool centred: false
+    signal rename()
+
+    implicitHeight: frame.implicitHeight + (centred ? 8 : 16)
+
+    Rectangle {
+        id: shadow
+        anchors.fill: frame
+        anchors.topMargin: 2
+        anchors.bottomMargin: -3
+        radius: 16
+        color: Colors.dark ? "#8A000000" : "#1F000000"
+    }
+
+    Rectangle {
+        id: frame
+        x: card.centred ? 0 : 16
+        y: card.centred ? 0 : 8
+        width: card.width - (card.centred ? 0 : 32)
+        implicitHeight: content.implicitHeight + 20
+        radius: 16
+        color: Colors.surface
+        border.width: 2
+        border.color: Colors.withAlpha(Colors.outlineVariant, Colors.dark ? 0.45 : 0.55)
+
+        ColumnLayout {
+            id: content
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            anchors.topMargin: 16
+            spacing: 0
+            Label {
+                Layout.fillWidth: true
+                text: { Tr.revision; return Tr.text("deviceVisibleAs") }
+                textFormat: Text.PlainText
+                color: Colors.contentOnSurfaceVariant
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                Label {
+                    objectName: "thisDeviceAlias"
+                    Layout.fillWidth: true
+                    text: card.alias
+                    textFormat: Text.PlainText
+                    font.pixelSize: 16
+                    color: Colors.contentOnSurface
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                ToolButton {
+                    objectName: "renameThisDevice"
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.text("editName")
+                    contentItem: Icon { name: "edit"; size: 18; color: Colors.contentOnSurface }
+                    onClicked: card.rename()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,328 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Calvane
+import Calvane.Native
+
+// The welcome pages: the headline, three feature cards on a strip that turns with Next (or the mouse
+// wheel over it), and Get started. The language menu switches the interface at once. Finishing is
+// the WelcomePageState's; shown over the home page it ends the first start, pushed again from the
+// settings it closes the page.
+Item {
+    id: page
+    objectName: "welcomePage"
+    property int routeId: 0
+    signal finished()
+
+    readonly property var layout: Ui.centeredLayout(width)
+    readonly property real stripWidth: layout.width * 0.88
+    readonly property real buttonHeight: Math.max(48, Math.ceil(agMetrics.height) + 32)
+    readonly property real bottomPadding: 16
+    readonly property real bottomBarSpace: buttonHeight + bottomPadding + 8
+    readonly property var features: [
+        { icon: "capture", title: "captureScreensOrWindows", body: "featureCaptureBody" },
+        { icon: "verifiedUser", title: "pairTrustedDevices", body: "featurePairBody" },
+        { icon: "gallerySelected", title: "organizeYourGallery", body: "featureGalleryBody" }
+    ]
+
+    WelcomePageState {
+        id: state
+        overlay: page.routeId === 0
+        onFinished: {
+            page.finished()
+            if (page.routeId !== 0) Navigator.popRoute(page.routeId)
+        }
+    }
+    property alias state: state
+
+    Component.onCompleted: state.loadAll()
+
+    TextMetrics { id: agMetrics; font.pixelSize: 22; text: "Ag" }
+
+    function goToWelcomePage(target, alsoScroll) {
+        if (!state.canGoTo(target) || strip.count === 0) return
+        state.animating = true
+        const from = strip.contentX
+        strip.positionViewAtIndex(target, ListView.Center)
+        const to = strip.contentX
+        strip.contentX = from
+        stripAnimation.to = to
+        stripAnimation.start()
+        const end = Math.max(0, scroller.contentHeight - scroller.height)
+        if (alsoScroll && Math.abs(scroller.contentY - end) >= 1) {
+            scrollAnimation.to = end
+            scrollAnimation.start()
+        }
+    }
+
+    NumberAnimation {
+        id: stripAnimation
+        target: strip
+        property: "contentX"
+        duration: 700
+        easing.type: Easing.Bezier
+        easing.bezierCurve: [0.4, 0.0, 0.2, 1.0, 1.0, 1.0]
+        onStopped: state.animating = false
+    }
+    NumberAnimation {
+        id: scrollAnimation
+        target: scroller
+        property: "contentY"
+        duration: 700
+        easing.type: Easing.Bezier
+        easing.bezierCurve: [0.4, 0.0, 0.2, 1.0, 1.0, 1.0]
+    }
+
+    PageBackground { anchors.fill: parent }
+
+    // The strip's height: the tallest of the three cards at the strip's width.
+    Item {
+        visible: false
+        Repeater {
+            id: measure
+            model: page.features
+            delegate: WelcomeFeatureCard {
+                required property var modelData
+                width: page.stripWidth
+                title: { Tr.revision; return Tr.text(modelData.title) }
+                body: { Tr.revision; return Tr.text(modelData.body) }
+            }
+        }
+    }
+    readonly property real stripHeight: {
+        let h = 0
+        for (let i = 0; i < measure.count; ++i) if (measure.itemAt(i)) h = Math.max(h, measure.itemAt(i).implicitHeight)
+        return Math.ceil(h)
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "welcomeScroller"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            width: scroller.width
+
+            ToolBar {
+                id: appBar
+                width: parent.width
+                height: 56
+                background: GradientBackdrop {
+                    pageSize: Qt.size(page.width, page.height)
+                }
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    ComboBox {
+                        id: languagePicker
+                        objectName: "welcomeLanguagePicker"
+                        Layout.preferredWidth: Math.min(260, page.width - 80)
+                        flat: true
+                        model: state.languages
+                        currentIndex: {
+                            for (let i = 0; i < state.languages.length; ++i)
+                                if (state.languages[i].tag === state.selectedTag) return i
+                            return -1
+                        }
+                        readonly property var shownRow: {
+                            const tag = state.selectedTag !== "" ? state.selectedTag : state.currentTag
+                            for (let i = 0; i < state.languages.length; ++i)
+                                if (state.languages[i].tag === tag) return state.languages[i]
+                            return { badge: "", name: "" }
+                        }
+                        ToolTip.visible: hovered && !popup.visible
+                        ToolTip.text: { Tr.revision; return Tr.text("language") }
+                        contentItem: WelcomeLanguageRow {
+                            badge: languagePicker.shownRow.badge
+                            name: languagePicker.shownRow.name
+                            availableWidth: languagePicker.width + 40
+                        }
+                        delegate: ItemDelegate {
+                            required property var modelData
+                            required property int index
+                            width: languagePicker.popup.width
+                            highlighted: languagePicker.highlightedIndex === index
+                            contentItem: WelcomeLanguageRow {
+                                badge: modelData.badge
+                                name: modelData.name
+                                availableWidth: languagePicker.popup.width
+                            }
+                        }
+                        popup.width: Math.max(languagePicker.width, 240)
+                        popup.height: Math.min(page.height - 80, 22 * 48)
+                        onActivated: (index) => state.selectLanguage(state.languages[index].tag)
+                    }
+                    Item { Layout.fillWidth: true }
+                    ToolButton {
+                        objectName: "welcomeClose"
+                        Layout.preferredWidth: 48
+                        Layout.preferredHeight: 48
+                        enabled: !state.finishing
+                        ToolTip.visible: hovered
+                        ToolTip.text: { Tr.revision; return Tr.text("close") }
+                        contentItem: Icon { name: "close"; color: Colors.contentOnSurface }
+                        onClicked: state.finish()
+                    }
+                }
+            }
+
+            // Four parts spread evenly over the rest of the window, clear of the bottom bar.
+            ColumnLayout {
+                width: parent.width
+                height: Math.max(implicitHeight, page.height - appBar.height - page.bottomBarSpace)
+                spacing: 16
+                Item { Layout.fillHeight: true }
+                Label {
+                    objectName: "welcomeHeadline"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: page.layout.leftInset + 24
+                    Layout.rightMargin: page.layout.rightInset + 24
+                    text: { Tr.revision; return Tr.text("appSubtitle") }
+                    textFormat: Text.PlainText
+                    font.pixelSize: 36
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                }
+                Item { Layout.fillHeight: true }
+                Label {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: page.layout.leftInset + 24
+                    Layout.rightMargin: page.layout.rightInset + 24
+                    text: { Tr.revision; return Tr.text("welcomeTagline") }
+                    textFormat: Text.PlainText
+                    font.pixelSize: 16
+                    lineHeight: 1.45
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                }
+                Item { Layout.fillHeight: true }
+                ListView {
+                    id: strip
+                    objectName: "welcomeStrip"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: page.stripHeight
+                    orientation: ListView.Horizontal
+                    snapMode: ListView.SnapOneItem
+                    highlightRangeMode: ListView.StrictlyEnforceRange
+                    preferredHighlightBegin: (width - page.stripWidth) / 2
+                    preferredHighlightEnd: (width + page.stripWidth) / 2
+                    highlightMoveDuration: 0
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: page.features
+                    onCurrentIndexChanged: state.pageIndex = currentIndex
+                    delegate: WelcomeFeatureCard {
+                        required property var modelData
+                        width: page.stripWidth
+                        height: strip.height
+                        icon: modelData.icon
+                        title: { Tr.revision; return Tr.text(modelData.title) }
+                        body: { Tr.revision; return Tr.text(modelData.body) }
+                    }
+                    // A wheel step over the cards turns them; elsewhere the page scrolls as usual.
+                    MouseArea {
+                        anchors.fill: parent
+                        acceptedButtons: Qt.NoButton
+                        onWheel: (wheel) => {
+                            const canScroll = scroller.contentHeight > scroller.height
+                            const target = state.wheelTarget(-wheel.angleDelta.x, -wheel.angleDelta.y, true, canScroll)
+                            if (target >= 0) {
+                                page.goToWelcomePage(target, false)
+                                wheel.accepted = true
+                            } else {
+                                wheel.accepted = state.animating
+                            }
+                        }
+                    }
+                }
+                Row {
+                    objectName: "welcomeDots"
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 8
+                    Repeater {
+                        model: 3
+                        delegate: Rectangle {
+                            required property int index
+                            readonly property bool current: index === state.pageIndex
+                            width: current ? 24 : 8
+                            height: 8
+                            radius: 4
+                            color: current ? Colors.primary : Colors.withAlpha(Colors.contentOnSurface, 0.28)
+                            Behavior on width { NumberAnimation { duration: 250 } }
+                            Behavior on color { ColorAnimation { duration: 250 } }
+                        }
+                    }
+                }
+                Item { Layout.fillHeight: true }
+                Item { Layout.preferredHeight: page.bottomBarSpace }
+            }
+        }
+    }
+
+    // The bottom bar over the page's lower edge, fading into the page above it.
+    Item {
+        id: actionBar
+        objectName: "welcomeActionBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: page.buttonHeight + 8 + page.bottomPadding + 24
+        readonly property color barColor: Colors.withAlpha(Colors.surface, (Colors.dark ? 234 : 243) / 255)
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: Colors.withAlpha(actionBar.barColor, 0) }
+                GradientStop { position: 0.5; color: actionBar.barColor }
+                GradientStop { position: 1.0; color: actionBar.barColor }
+            }
+        }
+        Button {
+            id: mainButton
+            objectName: "welcomeMainButton"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: page.layout.leftInset + 16
+            anchors.rightMargin: page.layout.rightInset + 16
+            anchors.bottomMargin: page.bottomPadding
+            height: page.buttonHeight
+            highlighted: true
+            enabled: !state.finishing
+            contentItem: Item {
+                Label {
+                    objectName: state.lastPage ? "welcome_get_started" : "welcome_next_page"
+                    anchors.centerIn: parent
+                    width: parent.width
+                    opacity: state.finishing ? 0 : 1
+                    Behavior on opacity { NumberAnimation { duration: 250 } }
+                    text: { Tr.revision; return state.lastPage ? Tr.text("getStarted") : Tr.text("next") }
+                    textFormat: Text.PlainText
+                    font.pixelSize: 18
+                    horizontalAlignment: Text.AlignHCenter
+                    maximumLineCount: 2
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
+                    color: Colors.contentOnPrimary
+                }
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: 24
+                    height: 24
+                    running: state.finishing
+                    opacity: state.finishing ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 250 } }
+                }
+            }
+            onClicked: {
+                if (state.lastPage) state.finish()
+                else page.goToWelcomePage(state.pageIndex + 1, true)
+            }
+        }
+    }
+}
