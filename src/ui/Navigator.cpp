@@ -1,8 +1,11 @@
 #include "ui/Navigator.h"
 
-#include <QCoroSignal>
 #include <QJSEngine>
 #include <QPointer>
+
+#include <coroutine>
+#include <memory>
+#include <utility>
 
 namespace calvane {
 
@@ -27,17 +30,38 @@ Navigator& Navigator::instance() {
   return *navigator;
 }
 
+namespace {
+// The result of one pushed route, and the flow that waits for it.
+struct PendingResult {
+  std::optional<QVariant> result;
+  bool done = false;
+  std::coroutine_handle<> waiter;
+};
+
+struct PendingResultAwaiter {
+  std::shared_ptr<PendingResult> pending;
+  bool await_ready() const noexcept { return pending->done; }
+  void await_suspend(std::coroutine_handle<> handle) noexcept { pending->waiter = handle; }
+  std::optional<QVariant> await_resume() const { return pending->result; }
+};
+}  // namespace
+
 QCoro::Task<std::optional<QVariant>> Navigator::push(RouteKind kind, QUrl source, QVariantMap properties) {
-  // The route is marked as awaited before the host can close it, so close() parks its result.
-  const int id = m_nextId;
-  m_awaited.insert(id);
-  open(kind, source, properties);
-  while (!m_finished.count(id)) {
-    co_await qCoro(this, &Navigator::routeFinished);
-  }
-  auto result = m_finished[id];
-  m_finished.erase(id);
-  co_return result;
+  // Each push waits on its own route's result. (Waiting on the shared routeFinished signal broke when
+  // several routes closed together: a queued emission reached a waiter that had already gone.)
+  auto pending = std::make_shared<PendingResult>();
+  open(kind, source, properties, [this, pending](std::optional<QVariant> result) {
+    pending->result = std::move(result);
+    pending->done = true;
+    if (!pending->waiter) return;
+    // Resumed from the event loop, not from inside close(), as callers expect; never when the
+    // navigator is gone first.
+    QMetaObject::invokeMethod(
+        this, [pending] { std::exchange(pending->waiter, {}).resume(); }, Qt::QueuedConnection);
+  });
+  // A named awaiter: g++ 12 destroys a braced temporary inside a co_await twice.
+  PendingResultAwaiter awaiter{pending};
+  co_return co_await awaiter;
 }
 
 int Navigator::open(RouteKind kind, const QUrl& source, const QVariantMap& properties, ResultCallback onResult) {
@@ -78,9 +102,6 @@ void Navigator::close(std::size_t index, std::optional<QVariant> result) {
   m_routes.erase(m_routes.begin() + static_cast<std::ptrdiff_t>(index));
   Q_EMIT routeClosed(route.id);
   Q_EMIT depthChanged();
-  if (m_awaited.erase(route.id)) {
-    m_finished[route.id] = result;
-  }
   if (route.onResult) route.onResult(result);
   Q_EMIT routeFinished(route.id);
 }

@@ -111,8 +111,6 @@ class Navigator : public QObject {
   void close(std::size_t index, std::optional<QVariant> result);
 
   std::vector<Route> m_routes;
-  std::set<int> m_awaited;                             // routes whose result a push() waits for
-  std::map<int, std::optional<QVariant>> m_finished;  // results waiting for push() to collect them
   int m_nextId = 1;
   QJSEngine* m_engine = nullptr;
   bool m_attached = false;

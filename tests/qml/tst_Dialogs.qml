@@ -108,7 +108,7 @@ Item {
         }
 
         function test_pushed_pages_stack_and_pop() {
-            const id = Navigator.pushPage("qrc:/qt/qml/Calvane/placeholders/AboutPlaceholder.qml", { showAppBar: true },
+            const id = Navigator.pushPage("qrc:/qt/qml/Calvane/AboutPage.qml", { showAppBar: true },
                                           function(r) { result = r; answered += 1 })
             compare(host.stack.depth, 2)
             const page = host.viewOf(id)

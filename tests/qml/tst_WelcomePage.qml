@@ -26,23 +26,23 @@ Item {
             // Two quick presses move one page: the second comes while the strip turns.
             mouseClick(button)
             mouseClick(button)
-            tryCompare(welcome.state, "animating", false, 3000)
-            compare(welcome.state.pageIndex, 1)
+            tryCompare(welcome.pageState, "animating", false, 3000)
+            compare(welcome.pageState.pageIndex, 1)
             mouseClick(button)
-            tryCompare(welcome.state, "pageIndex", 2, 3000)
-            tryCompare(welcome.state, "animating", false, 3000)
+            tryCompare(welcome.pageState, "pageIndex", 2, 3000)
+            tryCompare(welcome.pageState, "animating", false, 3000)
             verify(findChild(welcome, "welcome_get_started"))
             mouseClick(button)
             compare(finishedSpy.count, 1)
-            verify(welcome.state.finishing)
+            verify(welcome.pageState.finishing)
         }
 
         function test_language_rows_show_their_own_names() {
             tryVerify(function() {
-                const langs = welcome.state.languages
+                const langs = welcome.pageState.languages
                 return langs.length === 22 && langs[3].name === "Deutsch" && langs[21].name === "繁體中文"
             }, 5000)
-            compare(welcome.state.languages[20].badge, "ZH")
+            compare(welcome.pageState.languages[20].badge, "ZH")
         }
     }
 }

@@ -50,7 +50,7 @@ class DevicesPageControllerTest : public ::testing::Test {
     auto& seams = page->seams();
     seams.askText = [this](QString title, QString text) -> QCoro::Task<std::optional<QString>> {
       asked << title << text;
-      co_return textAnswer;
+      co_return std::optional<QString>(textAnswer);  // a copy: co_return moves from an lvalue
     };
     seams.confirm = [this](QString title, QString message) -> QCoro::Task<bool> {
       asked << title << message;
@@ -60,11 +60,11 @@ class DevicesPageControllerTest : public ::testing::Test {
     seams.editFavorite = [this](FavoriteDevice f) -> QCoro::Task<std::optional<FavoriteDevice>> {
       asked << f.alias;
       co_await QCoro::sleepFor(5ms);
-      co_return editAnswer;
+      co_return std::optional<FavoriteDevice>(editAnswer);
     };
     seams.restartServer = [this](QString alias, int port) -> QCoro::Task<std::optional<std::pair<QString, int>>> {
       restarts << QStringLiteral("%1:%2").arg(alias).arg(port);
-      co_return restartAnswer;
+      co_return std::optional<std::pair<QString, int>>(restartAnswer);
     };
     seams.clearNearbyDevices = [this] { ++clears; };
     seams.startLightSmartScan = [this] { ++scans; };

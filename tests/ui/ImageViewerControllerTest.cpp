@@ -1,4 +1,7 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -124,6 +127,7 @@ TEST_F(ImageViewerControllerTest, TrashingTheLastOfSeveralShowsThePreviousAndUnd
 
 TEST_F(ImageViewerControllerTest, TrashingAMiddlePictureShowsTheNextOnTheSamePage) {
   auto viewer = open({item("A"), item("B"), item("C")}, 1);
+  viewer->seams().pageAnimationMs = 20;  // the flow waits for the page animation as the view runs it
   test::run(viewer->moveToTrashInViewer());
   EXPECT_EQ(ids(viewer->data().items), QStringList({"A", "C"}));
   EXPECT_EQ(viewer->currentIndex(), 1);

@@ -55,6 +55,7 @@ PageScaffold {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
                 flat: true
+                font.capitalization: Font.MixedCase
                 text: about.homeLabel
                 onClicked: about.openHomePage()
             }
@@ -91,18 +92,21 @@ PageScaffold {
                     id: licensesButton
                     objectName: "aboutLicenses"
                     flat: true
+                    font.capitalization: Font.MixedCase
                     text: { Tr.revision; return Tr.text("licenses") }
                     onClicked: Navigator.pushPage("qrc:/qt/qml/Calvane/AboutLicensesPage.qml", { showAppBar: true })
                 }
                 Button {
                     id: termsButton
                     flat: true
+                    font.capitalization: Font.MixedCase
                     text: { Tr.revision; return Tr.text("termsOfUse") }
                     onClicked: about.openTerms()
                 }
                 Button {
                     id: privacyButton
                     flat: true
+                    font.capitalization: Font.MixedCase
                     text: { Tr.revision; return Tr.text("privacyPolicy") }
                     onClicked: about.openPrivacy()
                 }

@@ -23,12 +23,17 @@ Item {
 
     Component {
         id: cardComponent
-        ThisDeviceCard {
-            width: list.width - page.padLeft - page.padRight
-            x: page.padLeft
-            alias: page.controller.thisDeviceAlias
-            centred: page.centred
-            onRename: page.controller.renameThisDevice()
+        Item {
+            width: list.width
+            height: card.implicitHeight
+            ThisDeviceCard {
+                id: card
+                x: page.padLeft
+                width: parent.width - page.padLeft - page.padRight
+                alias: page.controller.thisDeviceAlias
+                centred: page.centred
+                onRename: page.controller.renameThisDevice()
+            }
         }
     }
 
@@ -43,10 +48,7 @@ Item {
             id: emptyColumn
             width: emptyView.width
             topPadding: page.padTop
-            Loader {
-                width: parent.width
-                sourceComponent: cardComponent
-            }
+            Loader { sourceComponent: cardComponent }
             Item {
                 width: parent.width
                 height: Math.max(48, emptyView.height - y)
@@ -71,7 +73,7 @@ Item {
         topMargin: page.padTop
         bottomMargin: page.padTop
         model: page.controller.favorites
-        header: Loader { width: list.width; sourceComponent: cardComponent }
+        header: cardComponent
         // The row being dragged and where it would land; the rows between make room for it.
         property int dragFrom: -1
         property int dragTo: -1

@@ -9,21 +9,21 @@ import Calvane.Native
 DialogFrame {
     id: dialog
     objectName: "editFavoriteDialog"
-    property alias favorite: state.favorite
+    property alias favorite: editor.favorite
 
-    EditFavoriteDialogState { id: state }
+    EditFavoriteDialogState { id: editor }
 
-    function commitName() { nameField.text = state.commitName(nameField.text) }
+    function commitName() { nameField.text = editor.commitName(nameField.text) }
 
     header: RowLayout {
         spacing: 4
         Item { Layout.preferredWidth: 20 }
         Label {
             objectName: "favoriteName"
-            visible: !state.editing
+            visible: !editor.editing
             Layout.fillWidth: true
             Layout.topMargin: 20
-            text: state.name
+            text: editor.name
             textFormat: Text.PlainText
             font.pixelSize: 22
             elide: Text.ElideRight
@@ -31,28 +31,28 @@ DialogFrame {
         }
         ToolButton {
             objectName: "editNameButton"
-            visible: !state.editing
+            visible: !editor.editing
             Layout.topMargin: 16
             ToolTip.visible: hovered
             ToolTip.text: Tr.text("editName")
             contentItem: Icon { name: "edit"; color: Colors.contentOnSurface }
             onClicked: {
-                state.editing = true
+                editor.editing = true
                 nameField.forceActiveFocus()
             }
         }
         TextField {
             id: nameField
             objectName: "favoriteNameField"
-            visible: state.editing
+            visible: editor.editing
             Layout.fillWidth: true
             Layout.topMargin: 16
-            text: state.name
+            text: editor.name
             onAccepted: dialog.commitName()
         }
         ToolButton {
             objectName: "confirmNameButton"
-            visible: state.editing
+            visible: editor.editing
             Layout.topMargin: 16
             contentItem: Icon { name: "check"; color: Colors.contentOnSurface }
             onClicked: dialog.commitName()
@@ -71,19 +71,19 @@ DialogFrame {
         CheckBox {
             objectName: "allowCaptureBox"
             Layout.fillWidth: true
-            enabled: state.captureEditable
-            checked: state.captureEditable && state.allowCapture
-            text: Tr.text("screenCapture") + (state.captureEditable ? "" : " *")
-            onToggled: state.allowCapture = checked
+            enabled: editor.captureEditable
+            checked: editor.captureEditable && editor.allowCapture
+            text: Tr.text("screenCapture") + (editor.captureEditable ? "" : " *")
+            onToggled: editor.allowCapture = checked
         }
         Icon {
             name: "capture"
             color: Colors.withAlpha(Colors.contentOnSurface,
-                                    state.captureEditable && !state.allowCapture ? 0.5 : 1)
+                                    editor.captureEditable && !editor.allowCapture ? 0.5 : 1)
         }
     }
     Label {
-        visible: !state.captureEditable
+        visible: !editor.captureEditable
         Layout.leftMargin: 16
         text: Tr.text("unavailableOn", { platforms: "Windows" })
         textFormat: Text.PlainText
@@ -100,8 +100,8 @@ DialogFrame {
         }
         Switch {
             objectName: "hideDeviceSwitch"
-            checked: state.hideDevice
-            onToggled: state.hideDevice = checked
+            checked: editor.hideDevice
+            onToggled: editor.hideDevice = checked
         }
     }
 
@@ -111,7 +111,7 @@ DialogFrame {
             objectName: "editFavoriteOk"
             text: Tr.text("ok")
             highlighted: true
-            onClicked: dialog.finish(state.saveToMap(nameField.text))
+            onClicked: dialog.finish(editor.saveToMap(nameField.text))
         },
         Button {
             objectName: "editFavoriteCancel"

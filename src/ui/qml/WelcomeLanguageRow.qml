@@ -32,4 +32,5 @@ RowLayout {
         wrapMode: Text.Wrap
         elide: Text.ElideRight
     }
+    Item { Layout.fillWidth: true }
 }

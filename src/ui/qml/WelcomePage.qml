@@ -26,22 +26,22 @@ Item {
     ]
 
     WelcomePageState {
-        id: state
+        id: welcome
         overlay: page.routeId === 0
         onFinished: {
             page.finished()
             if (page.routeId !== 0) Navigator.popRoute(page.routeId)
         }
     }
-    property alias state: state
+    property alias pageState: welcome
 
-    Component.onCompleted: state.loadAll()
+    Component.onCompleted: welcome.loadAll()
 
     TextMetrics { id: agMetrics; font.pixelSize: 22; text: "Ag" }
 
     function goToWelcomePage(target, alsoScroll) {
-        if (!state.canGoTo(target) || strip.count === 0) return
-        state.animating = true
+        if (!welcome.canGoTo(target) || strip.count === 0) return
+        welcome.animating = true
         const from = strip.contentX
         strip.positionViewAtIndex(target, ListView.Center)
         const to = strip.contentX
@@ -62,7 +62,7 @@ Item {
         duration: 700
         easing.type: Easing.Bezier
         easing.bezierCurve: [0.4, 0.0, 0.2, 1.0, 1.0, 1.0]
-        onStopped: state.animating = false
+        onStopped: welcome.animating = false
     }
     NumberAnimation {
         id: scrollAnimation
@@ -124,16 +124,16 @@ Item {
                         objectName: "welcomeLanguagePicker"
                         Layout.preferredWidth: Math.min(260, page.width - 80)
                         flat: true
-                        model: state.languages
+                        model: welcome.languages
                         currentIndex: {
-                            for (let i = 0; i < state.languages.length; ++i)
-                                if (state.languages[i].tag === state.selectedTag) return i
+                            for (let i = 0; i < welcome.languages.length; ++i)
+                                if (welcome.languages[i].tag === welcome.selectedTag) return i
                             return -1
                         }
                         readonly property var shownRow: {
-                            const tag = state.selectedTag !== "" ? state.selectedTag : state.currentTag
-                            for (let i = 0; i < state.languages.length; ++i)
-                                if (state.languages[i].tag === tag) return state.languages[i]
+                            const tag = welcome.selectedTag !== "" ? welcome.selectedTag : welcome.currentTag
+                            for (let i = 0; i < welcome.languages.length; ++i)
+                                if (welcome.languages[i].tag === tag) return welcome.languages[i]
                             return { badge: "", name: "" }
                         }
                         ToolTip.visible: hovered && !popup.visible
@@ -156,18 +156,18 @@ Item {
                         }
                         popup.width: Math.max(languagePicker.width, 240)
                         popup.height: Math.min(page.height - 80, 22 * 48)
-                        onActivated: (index) => state.selectLanguage(state.languages[index].tag)
+                        onActivated: (index) => welcome.selectLanguage(welcome.languages[index].tag)
                     }
                     Item { Layout.fillWidth: true }
                     ToolButton {
                         objectName: "welcomeClose"
                         Layout.preferredWidth: 48
                         Layout.preferredHeight: 48
-                        enabled: !state.finishing
+                        enabled: !welcome.finishing
                         ToolTip.visible: hovered
                         ToolTip.text: { Tr.revision; return Tr.text("close") }
                         contentItem: Icon { name: "close"; color: Colors.contentOnSurface }
-                        onClicked: state.finish()
+                        onClicked: welcome.finish()
                     }
                 }
             }
@@ -175,8 +175,8 @@ Item {
             // Four parts spread evenly over the rest of the window, clear of the bottom bar.
             ColumnLayout {
                 width: parent.width
-                height: Math.max(implicitHeight, page.height - appBar.height - page.bottomBarSpace)
-                spacing: 16
+                height: Math.max(implicitHeight, page.height - appBar.height)
+                spacing: 12
                 Item { Layout.fillHeight: true }
                 Label {
                     objectName: "welcomeHeadline"
@@ -216,7 +216,7 @@ Item {
                     highlightMoveDuration: 0
                     boundsBehavior: Flickable.StopAtBounds
                     model: page.features
-                    onCurrentIndexChanged: state.pageIndex = currentIndex
+                    onCurrentIndexChanged: welcome.pageIndex = currentIndex
                     delegate: WelcomeFeatureCard {
                         required property var modelData
                         width: page.stripWidth
@@ -231,12 +231,12 @@ Item {
                         acceptedButtons: Qt.NoButton
                         onWheel: (wheel) => {
                             const canScroll = scroller.contentHeight > scroller.height
-                            const target = state.wheelTarget(-wheel.angleDelta.x, -wheel.angleDelta.y, true, canScroll)
+                            const target = welcome.wheelTarget(-wheel.angleDelta.x, -wheel.angleDelta.y, true, canScroll)
                             if (target >= 0) {
                                 page.goToWelcomePage(target, false)
                                 wheel.accepted = true
                             } else {
-                                wheel.accepted = state.animating
+                                wheel.accepted = welcome.animating
                             }
                         }
                     }
@@ -249,7 +249,7 @@ Item {
                         model: 3
                         delegate: Rectangle {
                             required property int index
-                            readonly property bool current: index === state.pageIndex
+                            readonly property bool current: index === welcome.pageIndex
                             width: current ? 24 : 8
                             height: 8
                             radius: 4
@@ -293,15 +293,15 @@ Item {
             anchors.bottomMargin: page.bottomPadding
             height: page.buttonHeight
             highlighted: true
-            enabled: !state.finishing
+            enabled: !welcome.finishing
             contentItem: Item {
                 Label {
-                    objectName: state.lastPage ? "welcome_get_started" : "welcome_next_page"
+                    objectName: welcome.lastPage ? "welcome_get_started" : "welcome_next_page"
                     anchors.centerIn: parent
                     width: parent.width
-                    opacity: state.finishing ? 0 : 1
+                    opacity: welcome.finishing ? 0 : 1
                     Behavior on opacity { NumberAnimation { duration: 250 } }
-                    text: { Tr.revision; return state.lastPage ? Tr.text("getStarted") : Tr.text("next") }
+                    text: { Tr.revision; return welcome.lastPage ? Tr.text("getStarted") : Tr.text("next") }
                     textFormat: Text.PlainText
                     font.pixelSize: 18
                     horizontalAlignment: Text.AlignHCenter
@@ -314,14 +314,14 @@ Item {
                     anchors.centerIn: parent
                     width: 24
                     height: 24
-                    running: state.finishing
-                    opacity: state.finishing ? 1 : 0
+                    running: welcome.finishing
+                    opacity: welcome.finishing ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 250 } }
                 }
             }
             onClicked: {
-                if (state.lastPage) state.finish()
-                else page.goToWelcomePage(state.pageIndex + 1, true)
+                if (welcome.lastPage) welcome.finish()
+                else page.goToWelcomePage(welcome.pageIndex + 1, true)
             }
         }
     }
