@@ -97,6 +97,7 @@ Popup {
             delegate: ZoomableImage {
                 required property int index
                 required property string source
+                imageSource: source
                 width: pager.width
                 height: pager.height
                 onScaleReported: (scale) => {

@@ -7,7 +7,7 @@ import Calvane.Native
 // after every zoom change.
 Item {
     id: page
-    property url source
+    property url imageSource
     property real zoom: 1
     property real tx: 0
     property real ty: 0
@@ -63,7 +63,7 @@ Item {
             y: 72
             width: Math.max(0, page.width - 2 * page.margin)
             height: Math.max(0, page.height - 144)
-            source: page.source
+            source: page.imageSource
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             smooth: true
