@@ -3,13 +3,13 @@
 #include <exception>
 
 #include "app/MainWindowHost.h"
+#include "app/ServiceWiring.h"
 #include "app/ShellProviders.h"
 #include "app/SingleInstance.h"
 #include "common/AppPaths.h"
 #include "common/Log.h"
 #include "common/Platform.h"
 #include "i18n/LocaleSettings.h"
-#include "platform/DnsSdBackendFactory.h"
 #include "platform/DynamicColors.h"
 #include "platform/ThemeBrightness.h"
 #include "platform/TrayHelper.h"
@@ -111,10 +111,11 @@ QCoro::Task<std::unique_ptr<state::Container>> bootstrap(QStringList arguments) 
   overrides.push_back(deviceRawInfoProvider.overrideWithValue(co_await getDeviceRawInfo()));
   overrides.push_back(argumentsProvider.overrideWithValue(arguments));
   overrides.push_back(dynamicColorsProvider.overrideWithValue(getDynamicColors()));
-  overrides.push_back(dnsSdBackendProvider.overrideWithShared(createPlatformDnsSdBackend()));
+  for (auto& serviceOverride : applicationServiceOverrides()) overrides.push_back(std::move(serviceOverride));
 
   auto container = std::make_unique<state::Container>(std::move(overrides));
   state::Container::setGlobal(container.get());
+  connectShellServices(*container);
 
   // The settings record is built from the store now, so a broken store shows before any view exists.
   const auto& settings = container->read(settingsProvider).state();

@@ -6,6 +6,8 @@
 
 #if defined(__linux__)
 #include "platform/linux/PowerEventsLinux.h"
+#elif defined(_WIN32)
+#include "platform/PowerEventsWindowsQt.h"
 #endif
 
 namespace calvane {
@@ -34,6 +36,8 @@ QCoro::Task<> PowerEvents::deliver(QString event) {
 std::unique_ptr<PowerEvents> createPlatformPowerEvents(QObject* parent) {
 #if defined(__linux__)
   return std::make_unique<PowerEventsLinux>(parent);
+#elif defined(_WIN32)
+  return std::make_unique<PowerEventsWindowsQt>(parent);
 #else
   return std::make_unique<PowerEvents>(parent);
 #endif
