@@ -125,13 +125,15 @@ Popup {
             }
         }
 
-        ColumnLayout {
+        // Top bar, the paging row and the bottom bar over the pages.
+        Item {
             anchors.fill: parent
-            spacing: 0
 
             RowLayout {
                 objectName: "viewerTopBar"
-                Layout.fillWidth: true
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
                 spacing: 0
                 ToolButton {
                     objectName: "viewerClose"
@@ -168,8 +170,9 @@ Popup {
             }
 
             RowLayout {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 ToolButton {
                     objectName: "viewerPrevious"
                     readonly property bool shown: viewer.controller && viewer.controller.canPrevious && viewer.controlsVisible
@@ -205,7 +208,8 @@ Popup {
             RowLayout {
                 objectName: "viewerBottomBar"
                 visible: viewer.controller && !viewer.controller.inTrash
-                Layout.alignment: Qt.AlignHCenter
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
                 ToolButton {
                     objectName: "viewerMoveToTrash"
                     padding: 20
@@ -221,7 +225,9 @@ Popup {
             ColumnLayout {
                 objectName: "viewerTrashBar"
                 visible: viewer.controller && viewer.controller.inTrash
-                Layout.fillWidth: true
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
                 spacing: 0
                 Label {
                     objectName: "viewerDaysLeft"
