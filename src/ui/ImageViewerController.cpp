@@ -185,6 +185,13 @@ void ImageViewerController::setBusy(bool busy) {
   Q_EMIT busyChanged();
 }
 
+void ImageViewerController::failed(const QString& what, const std::exception& error) {
+  const QString text = QString::fromUtf8(error.what());
+  Logger(kLogger).warning(what, text);
+  showErrorSnackBar(text, kNoticeMargins);
+  setBusy(false);
+}
+
 void ImageViewerController::showNotice(const QString& text, bool withUndo) {
   std::optional<SnackBarAction> action;
   if (withUndo) {
@@ -255,11 +262,7 @@ QCoro::Task<> ImageViewerController::removeShown(Removal removal) {
     // The step runs on data the controller shares, so it completes even if the view goes meanwhile.
     co_await runStep(removal, i);
   } catch (const std::exception& e) {
-    Logger(kLogger).warning(QStringLiteral("Viewer action failed"), QString::fromUtf8(e.what()));
-    if (self) {
-      showErrorSnackBar(QString::fromUtf8(e.what()), kNoticeMargins);
-      setBusy(false);
-    }
+    if (self) failed(QStringLiteral("Viewer action failed"), e);
     co_return;
   }
   if (!self) co_return;
@@ -295,11 +298,7 @@ QCoro::Task<> ImageViewerController::undoFlow() {
   try {
     index = co_await undoMoveToTrash(m_gallery, m_data);
   } catch (const std::exception& e) {
-    Logger(kLogger).warning(QStringLiteral("Undo failed"), QString::fromUtf8(e.what()));
-    if (self) {
-      showErrorSnackBar(QString::fromUtf8(e.what()), kNoticeMargins);
-      setBusy(false);
-    }
+    if (self) failed(QStringLiteral("Undo failed"), e);
     co_return;
   }
   if (!self) co_return;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -120,6 +121,8 @@ class ImageViewerController : public QObject {
   bool shown() const;
   void showNotice(const QString& text, bool withUndo);
   void setBusy(bool busy);
+  // A store change failed: logged and shown on the viewer's notice area; the viewer takes input again.
+  void failed(const QString& what, const std::exception& error);
 
   Navigator& m_navigator;
   std::shared_ptr<GalleryService> m_gallery;
