@@ -49,6 +49,8 @@ Item {
             compare(answered, 1)
             compare(result, data.expected)
             compare(Navigator.depth, 0)
+            // The dialog closed its route: its view goes too.
+            tryCompare(dialog, "visible", false)
         }
 
         function test_confirm_dialog_dismissed_gives_no_result() {

@@ -62,9 +62,10 @@ Item {
             return [ { tag: "Backspace", key: Qt.Key_Backspace }, { tag: "Escape", key: Qt.Key_Escape } ]
         }
         function test_close_keys(data) {
-            openViewer([item("A"), item("B")], 0)
+            const view = openViewer([item("A"), item("B")], 0)
             keyClick(data.key)
             tryCompare(Navigator, "depth", 0)
+            tryCompare(view, "visible", false)
         }
 
         function test_delete_key_moves_to_trash_or_asks_in_the_trash() {

@@ -137,6 +137,8 @@ Item {
                     }
                     ToolButton {
                         objectName: "deleteFavorite"
+                        // A click leaves the keyboard where it was: Enter in a dialog must not press it again.
+                        focusPolicy: Qt.NoFocus
                         ToolTip.visible: hovered
                         ToolTip.text: Tr.text("delete")
                         contentItem: Icon { name: "delete"; color: Colors.error }

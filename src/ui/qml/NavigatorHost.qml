@@ -8,6 +8,9 @@ Item {
     id: host
     property Component home
     property var views: ({})
+    // Routes shown as popups. A popup may put itself under the window's overlay, so its parent does
+    // not tell it from a page.
+    property var popups: ({})
     readonly property alias stack: stack
     readonly property bool slide: Navigator.defaultPageTransition === 1
 
@@ -54,6 +57,7 @@ Item {
             return
         }
         views[routeId] = popup
+        popups[routeId] = true
         // Closed by itself (outside tap, Escape): the route ends without a result.
         popup.closed.connect(function() {
             if (host && host.views[routeId] === popup) Navigator.dismissed(routeId)
@@ -65,8 +69,9 @@ Item {
         const view = views[routeId]
         if (!view) return
         delete views[routeId]
-        if (view.open !== undefined && view.close !== undefined && view.visible !== undefined
-                && view.parent === host) {
+        const popup = popups[routeId] === true
+        delete popups[routeId]
+        if (popup) {
             view.close()
             view.destroy(400)
             return

@@ -10,6 +10,9 @@ DialogFrame {
     property string initialText
     property bool obscure: false
 
+    // The field takes the keyboard as soon as the dialog shows.
+    onOpened: field.forceActiveFocus()
+
     function submit() {
         if (!visible) return
         dialog.finish(field.text.trim())

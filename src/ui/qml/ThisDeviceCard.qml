@@ -65,6 +65,8 @@ Item {
                 }
                 ToolButton {
                     objectName: "renameThisDevice"
+                    // A click leaves the keyboard where it was: Enter in a dialog must not press it again.
+                    focusPolicy: Qt.NoFocus
                     ToolTip.visible: hovered
                     ToolTip.text: Tr.text("editName")
                     contentItem: Icon { name: "edit"; size: 18; color: Colors.contentOnSurface }
