@@ -1,5 +1,6 @@
 #include "discovery/DiscoveryOverrides.h"
 
+#include "discovery/MdnsService.h"
 #include "discovery/NearbyDevicesService.h"
 
 namespace calvane {
@@ -18,15 +19,24 @@ void DiscoveryServerBridge::probeBack(const QString& ip, int port, const std::op
 }
 
 QCoro::Task<> DiscoveryServerBridge::startAdvertising(int port) {
-  (void)port;
-  co_return;
+  auto mdns = m_container.readShared(mdnsProvider);
+  co_await mdns->startAdvertising(port);
 }
 
-QCoro::Task<> DiscoveryServerBridge::startBrowsing() { co_return; }
+QCoro::Task<> DiscoveryServerBridge::startBrowsing() {
+  auto mdns = m_container.readShared(mdnsProvider);
+  co_await mdns->startBrowsing();
+}
 
-QCoro::Task<> DiscoveryServerBridge::stopAdvertising() { co_return; }
+QCoro::Task<> DiscoveryServerBridge::stopAdvertising() {
+  auto mdns = m_container.readShared(mdnsProvider);
+  co_await mdns->stopAdvertising();
+}
 
-QCoro::Task<> DiscoveryServerBridge::stopBrowsing() { co_return; }
+QCoro::Task<> DiscoveryServerBridge::stopBrowsing() {
+  auto mdns = m_container.readShared(mdnsProvider);
+  co_await mdns->stopBrowsing();
+}
 
 std::vector<state::Override> discoveryOverrides() {
   return {serverDiscoveryProvider.overrideWith(
