@@ -34,7 +34,8 @@ class SharedRun {
     auto state = m_state;
     if (!state->finished) co_await state->waiters.wait();
     if (state->error) std::rethrow_exception(state->error);
-    co_return *state->value;
+    // A copy: QCoro moves from a co_returned lvalue, which would empty the result for later waiters.
+    co_return T(*state->value);
   }
 
  private:

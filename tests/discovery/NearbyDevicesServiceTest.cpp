@@ -193,8 +193,8 @@ TEST_F(NearbyDevicesTest, ProbeEndpointSharesOneHelloAndCachesItForFiveSeconds) 
 
   auto first = registry.probeEndpoint(QStringLiteral("10.0.0.5"), 41283, kFpA);
   auto second = registry.probeEndpoint(QStringLiteral("10.0.0.5"), 41283, kFpA);
-  EXPECT_TRUE(test::run(std::move(first)).has_value());
-  EXPECT_TRUE(test::run(std::move(second)).has_value());
+  EXPECT_EQ(test::run(std::move(first)).value_or(Device{}).fingerprint, kFpA);
+  EXPECT_EQ(test::run(std::move(second)).value_or(Device{}).fingerprint, kFpA);
   EXPECT_EQ(probes().helloCalls.size(), 1);
 
   clock.advanceSeconds(3);
