@@ -118,8 +118,8 @@ AvahiStringList* toStringList(const QList<QPair<QString, QString>>& txt) {
   for (const auto& [key, value] : txt) {
     list = avahi_string_list_add_pair(list, key.toUtf8().constData(), value.toUtf8().constData());
   }
-  // Avahi prepends; the record keeps the order it was given.
-  return avahi_string_list_reverse(list);
+  // Avahi prepends and writes a list from its end, so the record goes out in the order given.
+  return list;
 }
 
 QMap<QString, QString> fromStringList(AvahiStringList* list) {
