@@ -8,6 +8,9 @@
 
 #include "common/Log.h"
 #include "discovery/DiscoveryLogNotifier.h"
+#include "discovery/Ipv4Address.h"
+#include "discovery/NearbyDevicesService.h"
+#include "discovery/NetworkState.h"
 #include "security/SecurityContextNotifier.h"
 #include "settings/SettingsNotifier.h"
 
@@ -19,52 +22,28 @@ namespace {
 
 const Logger kMdnsLog(u"Mdns"_s);
 
-std::optional<quint32> parseIpv4(const QString& text) {
-  const QStringList parts = text.split(u'.');
-  if (parts.size() != 4) return std::nullopt;
-  quint32 value = 0;
-  for (const QString& part : parts) {
-    if (part.isEmpty() || part.size() > 3) return std::nullopt;
-    for (const QChar c : part) {
-      if (c < u'0' || c > u'9') return std::nullopt;
-    }
-    const uint octet = part.toUInt();
-    if (octet > 255) return std::nullopt;
-    value = (value << 8) | octet;
-  }
-  return value;
-}
-
-bool isPrivate(quint32 a) {
-  return (a >> 24) == 10 || (a >> 20) == ((172u << 4) | 1u) || (a >> 16) == ((192u << 8) | 168u);
-}
-bool isLinkLocal(quint32 a) { return (a >> 16) == ((169u << 8) | 254u); }
-
-bool sameNetwork(quint32 a, quint32 b, int prefix) {
-  const quint32 mask = ~quint32(0) << (32 - prefix);
-  return (a & mask) == (b & mask);
-}
-
-// A claim in a peer's TXT record is probed only where a peer of ours can be: private and link-local
-// networks, or one of our own /24 networks.
-bool isProbeableClaim(quint32 address, const QStringList& localIps) {
-  if (isPrivate(address) || isLinkLocal(address)) return true;
-  for (const QString& local : localIps) {
-    if (const auto l = parseIpv4(local); l && sameNetwork(address, *l, 24)) return true;
-  }
-  return false;
-}
-
-// Until the registry is wired in, the DNS-SD side sees no peers and no local addresses.
-class DetachedMdnsPeers : public MdnsPeers {
+// The registry and the network state, read without watching.
+class RegistryMdnsPeers : public MdnsPeers {
  public:
-  QStringList localIps() override { return {}; }
-  std::optional<Device> findByFingerprint(const QString&) override { return std::nullopt; }
-  void markMdnsPresence(const QString&) override {}
-  void onMdnsLost(const QString&, const QString&, int) override {}
-  QCoro::Task<std::optional<Device>> probeEndpoint(QString, int, std::optional<QString>) override {
-    co_return std::nullopt;
+  explicit RegistryMdnsPeers(state::Container& container) : m_container(container) {}
+
+  QStringList localIps() override { return m_container.read(networkStateProvider).state().localIps; }
+  std::optional<Device> findByFingerprint(const QString& fingerprint) override {
+    return m_container.read(nearbyDevicesProvider).findByFingerprint(fingerprint);
   }
+  void markMdnsPresence(const QString& fingerprint) override {
+    m_container.read(nearbyDevicesProvider).markMdnsPresence(fingerprint);
+  }
+  void onMdnsLost(const QString& fingerprint, const QString& ip, int port) override {
+    m_container.read(nearbyDevicesProvider).onMdnsLost(fingerprint, ip, port);
+  }
+  QCoro::Task<std::optional<Device>> probeEndpoint(QString ip, int port, std::optional<QString> fingerprint) override {
+    const auto registry = m_container.readShared(nearbyDevicesProvider);
+    co_return co_await registry->probeEndpoint(std::move(ip), port, std::move(fingerprint));
+  }
+
+ private:
+  state::Container& m_container;
 };
 
 QFuture<void> startedFuture(QPromise<void>& promise) {
@@ -74,8 +53,8 @@ QFuture<void> startedFuture(QPromise<void>& promise) {
 
 }  // namespace
 
-std::shared_ptr<MdnsPeers> createRegistryMdnsPeers(state::Container&) {
-  return std::make_shared<DetachedMdnsPeers>();
+std::shared_ptr<MdnsPeers> createRegistryMdnsPeers(state::Container& container) {
+  return std::make_shared<RegistryMdnsPeers>(container);
 }
 
 QString MdnsService::serviceType() { return u"_tolmek-calvane._tcp"_s; }
@@ -97,7 +76,7 @@ QString MdnsService::serviceName(const QString& deviceName) {
 QString MdnsService::joinIpv4List(const QStringList& localIps) {
   QString text;
   for (const QString& ip : localIps) {
-    if (!parseIpv4(ip)) continue;
+    if (!isIpv4Literal(ip)) continue;
     const qsizetype length = text.isEmpty() ? ip.size() : text.size() + 1 + ip.size();
     if (length > kMaxIpv4ListLength) break;
     if (!text.isEmpty()) text += u',';
@@ -115,16 +94,13 @@ QList<QPair<QString, QString>> MdnsService::txtRecord(const QString& fingerprint
 int MdnsService::rankAddress(const QString& candidate, const QStringList& localIps,
                              const std::optional<QString>& knownIp) {
   if (knownIp && candidate == *knownIp) return 1000;
-  const auto address = parseIpv4(candidate);
-  if (!address) return 0;
   for (int prefix : {24, 16}) {
     for (int j = 0; j < localIps.size(); ++j) {
-      const auto local = parseIpv4(localIps[j]);
-      if (local && sameNetwork(*address, *local, prefix)) return (prefix == 24 ? 900 : 700) - j;
+      if (sameIpv4Network(candidate, localIps[j], prefix)) return (prefix == 24 ? 900 : 700) - j;
     }
   }
-  if (isLinkLocal(*address)) return 100;
-  if (isPrivate(*address)) return 300;
+  if (isLinkLocalIpv4(candidate)) return 100;
+  if (isPrivateIpv4(candidate)) return 300;
   return 0;
 }
 
@@ -132,13 +108,13 @@ QStringList MdnsService::candidateAddresses(const DnsSdService& service, const Q
   const QStringList localIps = m_peers->localIps();
   QStringList collected;
   for (const QString& part : service.txt.value(u"ip4"_s).split(u',')) {
+    // A claim in the record is probed only where a peer of ours can be.
     const QString ip = part.trimmed();
-    const auto address = parseIpv4(ip);
-    if (!address || collected.contains(ip)) continue;
-    if (isProbeableClaim(*address, localIps)) collected.append(ip);
+    if (!isIpv4Literal(ip) || collected.contains(ip)) continue;
+    if (isProbeableClaimedAddress(ip, localIps)) collected.append(ip);
   }
   for (const QString& ip : service.hostAddresses) {
-    if (parseIpv4(ip) && !collected.contains(ip)) collected.append(ip);
+    if (isIpv4Literal(ip) && !collected.contains(ip)) collected.append(ip);
   }
   if (collected.isEmpty()) return {};
 
