@@ -142,20 +142,27 @@ QCoro::Task<> MdnsService::guard(QCoro::Task<> task, QString what) {
 
 QCoro::Task<> MdnsService::startAdvertising(int port) {
   if (m_broadcast) co_return;
-  if (m_advertiseStartup) {
-    const QFuture<void> running = m_advertiseStartup->done;
+  const std::function<QCoro::Task<>()> step = [this, port] { return advertiseStep(port); };
+  co_await runStartup(m_advertiseStartup, step, u"advertise startup"_s);
+}
+
+// A start-up in flight is waited for; otherwise the step runs guarded, remembered in `slot` until it
+// ends (forgotten only if the slot still holds this run).
+QCoro::Task<> MdnsService::runStartup(std::optional<Pending>& slot, std::function<QCoro::Task<>()> step, QString what) {
+  if (slot) {
+    const QFuture<void> running = slot->done;
     co_await running;
     co_return;
   }
   QPointer self = this;
   QPromise<void> done;
   const int id = ++m_nextPendingId;
-  m_advertiseStartup = Pending{id, startedFuture(done)};
-  auto step = advertiseStep(port);
-  co_await guard(std::move(step), u"advertise startup"_s);
+  slot = Pending{id, startedFuture(done)};
+  auto run = step();
+  co_await guard(std::move(run), what);
   done.finish();
   if (!self) co_return;
-  if (m_advertiseStartup && m_advertiseStartup->id == id) m_advertiseStartup.reset();
+  if (slot && slot->id == id) slot.reset();
 }
 
 QCoro::Task<> MdnsService::advertiseStep(int port) {
@@ -224,20 +231,8 @@ QCoro::Task<> MdnsService::stopAdvertising() {
 
 QCoro::Task<> MdnsService::startBrowsing() {
   if (m_discovery) co_return;
-  if (m_browseStartup) {
-    const QFuture<void> running = m_browseStartup->done;
-    co_await running;
-    co_return;
-  }
-  QPointer self = this;
-  QPromise<void> done;
-  const int id = ++m_nextPendingId;
-  m_browseStartup = Pending{id, startedFuture(done)};
-  auto step = browseStep();
-  co_await guard(std::move(step), u"browse startup"_s);
-  done.finish();
-  if (!self) co_return;
-  if (m_browseStartup && m_browseStartup->id == id) m_browseStartup.reset();
+  const std::function<QCoro::Task<>()> step = [this] { return browseStep(); };
+  co_await runStartup(m_browseStartup, step, u"browse startup"_s);
 }
 
 QCoro::Task<> MdnsService::browseStep() {

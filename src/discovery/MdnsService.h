@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -92,6 +93,8 @@ class MdnsService : public QObject {
   QStringList candidateAddresses(const DnsSdService& service, const QString& fingerprint);
 
  private:
+  struct Pending;
+  QCoro::Task<> runStartup(std::optional<Pending>& slot, std::function<QCoro::Task<>()> step, QString what);
   QCoro::Task<> advertiseStep(int port);
   QCoro::Task<> browseStep();
   QCoro::Task<> guard(QCoro::Task<> task, QString what);

@@ -12,19 +12,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/lib/desktop.sh"
 source "$here/lib/netbed.sh"
 
-work="$(mktemp -d /tmp/calvane-dnssd-e2e.XXXXXX)"
-cleanup() {
-  local status=$?
-  if [ $status -ne 0 ]; then
-    for f in "$work"/*.log; do echo "---- $(basename "$f") ----"; tail -n 40 "$f"; done 2>/dev/null || true
-  fi
-  netbed_teardown
-  rm -rf "$work"
-  exit $status
-}
-trap cleanup EXIT
-
-netbed_init "$work"
+netbed_setup dnssd-e2e
 netbed_add_host a 11
 netbed_add_host b 12
 netbed_add_host o 13

@@ -12,19 +12,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/lib/desktop.sh"
 source "$here/lib/netbed.sh"
 
-work="$(mktemp -d /tmp/calvane-multicast-e2e.XXXXXX)"
-cleanup() {
-  local status=$?
-  if [ $status -ne 0 ]; then
-    for f in "$work"/*.log "$work"/*.txt; do echo "---- $(basename "$f") ----"; tail -n 30 "$f"; done 2>/dev/null || true
-  fi
-  netbed_teardown
-  rm -rf "$work"
-  exit $status
-}
-trap cleanup EXIT
-
-netbed_init "$work"
+netbed_setup multicast-e2e
 netbed_add_host a 11 none
 netbed_add_host b 12 none
 netbed_add_host o 13 none

@@ -3,6 +3,8 @@
 # (dbus-daemon) and mDNS responder (avahi-daemon) run. Everything lives inside the namespace that
 # scripts/test made, and is torn down on exit. Source it after lib/desktop.sh.
 #
+#   netbed_setup <name>                 a work folder ($work), the EXIT trap (logs on failure, teardown)
+#                                       and netbed_init in it
 #   netbed_init <dir>                   the bridge (10.77.0.0/24); <dir> holds every host's files
 #   netbed_add_host <name> <last octet> [avahi|none]
 #                                       a host at 10.77.0.<octet> with its own HOME, bus and responder
@@ -30,6 +32,24 @@ netbed_init() {
   # Multicast must reach every port, whatever the bridge has learnt of group memberships.
   ip link set "$netbed_bridge" type bridge mcast_snooping 0 stp_state 0 forward_delay 0
   ip link set "$netbed_bridge" up
+}
+
+netbed_setup() {  # name
+  work="$(mktemp -d "/tmp/calvane-$1.XXXXXX")"
+  trap netbed_cleanup EXIT
+  netbed_init "$work"
+}
+
+netbed_cleanup() {
+  local status=$? f
+  if [ $status -ne 0 ]; then
+    for f in "$work"/*.log "$work"/*.txt; do
+      [ -f "$f" ] && { echo "---- $(basename "$f") ----"; tail -n 40 "$f"; }
+    done
+  fi
+  netbed_teardown
+  rm -rf "$work"
+  exit $status
 }
 
 netbed_add_host() {  # name octet [avahi|none]
