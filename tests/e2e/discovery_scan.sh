@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The subnet sweep on a bridged test network: B announces nothing (no DNS-SD, no multicast) and A's smart
 # scan still finds it by sweeping 10.77.0.0/24; every connection A opens meanwhile goes to an address of
-# that /24, and no more than the runner's 85 probes are in flight at once.
+# that /24, and no more than the runner's 85 probes are in flight at once; once B stops answering, the
+# next scan drops it.
 # Usage: discovery_scan.sh <build dir>. Runs only inside the namespace scripts/test makes.
 set -euo pipefail
 
@@ -56,3 +57,20 @@ requested="$(installation_log a | sed -n 's/.*\[NearbyDevices\] Requesting \([0-
 [ "$(echo "$requested" | wc -l)" -ge 250 ] || fail "the sweep requested only $(echo "$requested" | wc -l) addresses"
 if echo "$requested" | grep -v '^10\.77\.0\.'; then fail "requests outside 10.77.0.0/24"; fi
 pass "a smart scan finds a peer that announces nothing, inside the subnet and within the runner's limit"
+
+# B stops answering without a word (killed): the next smart scan's quick scan drops it.
+netbed_input a devices
+installation_wait_log a "^device $(netbed_ip b):41283 " 5
+kill -KILL "${installation_pid[b]}"
+netbed_input a scan
+deadline=$((SECONDS + 30))
+until [ "$(grep -c '^result scan' "${installation_logfile[a]}")" -ge 2 ]; do
+  [ $SECONDS -lt $deadline ] || fail "the second scan did not end"
+  sleep 0.1
+done
+netbed_input a devices
+until [ "$(grep -c '^result devices' "${installation_logfile[a]}")" -ge 2 ]; do sleep 0.1; done
+if awk '/^result scan/ { n++ } n >= 2' "${installation_logfile[a]}" | grep -q "^device $(netbed_ip b):"; then
+  fail "A still lists B after it stopped answering"
+fi
+pass "a peer that stops answering is dropped by the next scan"
