@@ -2,12 +2,20 @@
 
 #include "capture/CaptureBackend.h"
 #include "capture/CaptureJob.h"
+#include "common/Log.h"
 #include "common/SnackBar.h"
+#include "discovery/DiscoveryOverrides.h"
+#include "discovery/NearbyDevicesService.h"
+#include "discovery/NetworkState.h"
+#include "discovery/ScanService.h"
 #include "platform/CaptureBackendFactory.h"
+#include "platform/ConnectivityWatcherFactory.h"
 #include "platform/DnsSdBackendFactory.h"
 #include "platform/WindowManager.h"
+#include "protocol/SendService.h"
 #include "protocol/ServerHooks.h"
 #include "protocol/ServerNotifier.h"
+#include "ui/ImageViewerController.h"
 #include "ui/Navigator.h"
 #include "ui/ShellServices.h"
 
@@ -28,6 +36,9 @@ std::shared_ptr<ServerHooks> makeServerHooks(state::Container& c) {
     return window.isVisible() && !window.isMinimized() && window.isFocused();
   };
   hooks.popToFirstRoute = [] { Navigator::instance().popToFirst(); };
+  hooks.openImageViewer = [](QList<GalleryItem> items, int initialIndex, QString heroTag) {
+    openImageViewerDetached(std::move(items), initialIndex, std::move(heroTag));
+  };
   hooks.runCaptureJob = [container](CaptureDto request, FavoriteDevice favorite,
                                     QString callerIp) -> QCoro::Task<> {
     co_await runCaptureJob(*container, std::move(request), std::move(callerIp), std::move(favorite));
@@ -35,14 +46,26 @@ std::shared_ptr<ServerHooks> makeServerHooks(state::Container& c) {
   return std::make_shared<ServerHooks>(hooks.withDefaults());
 }
 
+QCoro::Task<> restartOnNetworkChange(state::Container* container, NetworkState previous, NetworkState next) {
+  try {
+    co_await onNetworkStateChanged(*container, std::move(previous), std::move(next));
+  } catch (...) {
+    Logger(QStringLiteral("Discovery")).warning(QStringLiteral("Restart after a network change failed"),
+                                               exceptionText(std::current_exception()));
+  }
+}
+
 }  // namespace
 
 std::vector<state::Override> applicationServiceOverrides() {
-  return {
+  std::vector<state::Override> overrides{
       captureBackendProvider.overrideWithShared(createPlatformCaptureBackend()),
       dnsSdBackendProvider.overrideWithShared(createPlatformDnsSdBackend()),
+      connectivityWatcherProvider.overrideWithShared(createPlatformConnectivityWatcher()),
       serverHooksProvider.overrideWith(makeServerHooks),
   };
+  for (auto& discovery : discoveryOverrides()) overrides.push_back(std::move(discovery));
+  return overrides;
 }
 
 void connectShellServices(state::Container& c) {
@@ -54,6 +77,30 @@ void connectShellServices(state::Container& c) {
   services.restartServerFromSettings = [container]() -> QCoro::Task<> {
     co_await container->read(serverProvider).restartServerFromSettings();
   };
+  services.initNetworkState = [container]() -> QCoro::Task<> {
+    co_await container->read(networkStateProvider).dispatch(InitNetworkStateAction());
+  };
+  services.smartScanLight = [container]() -> QCoro::Task<> {
+    co_await container->read(scanProvider).smartScan(true);
+  };
+  services.restartDiscovery = [container]() -> QCoro::Task<> {
+    co_await container->read(scanProvider).restartDiscovery();
+  };
+  services.quickScan = [container]() -> QCoro::Task<> { co_await container->read(scanProvider).quickScan(); };
+  services.announceExit = [container]() -> QCoro::Task<> {
+    co_await container->read(nearbyDevicesProvider).announceExit();
+  };
+
+  // The root view's listener: discovery restarts on every change of the local addresses.
+  c.read(networkStateProvider).listen([container](const NetworkState& previous, const NetworkState& next) {
+    restartOnNetworkChange(container, previous, next);
+  });
+
+  // A failed request to a peer is re-checked against the registry before "offline" is shown.
+  c.read(sendServiceProvider).setRecheckDevice([container](Device device) -> QCoro::Task<bool> {
+    co_return co_await container->read(nearbyDevicesProvider).recheckDevice(std::move(device));
+  });
+
   auto& server = c.read(serverProvider);
   QPointer<ShellServices> target = &services;
   server.listen(

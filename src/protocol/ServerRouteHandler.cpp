@@ -44,7 +44,7 @@ ServerRouteHandler::~ServerRouteHandler() = default;
 
 RegisterDto ServerRouteHandler::ownDescription(const RouteParams& params) const {
   const auto& device = m_context.container().read(deviceRawInfoProvider);
-  return RegisterDto{params.alias,       device.deviceModel, DeviceType::windows,
+  return RegisterDto{params.alias,       device.deviceModel, device.deviceType,
                      params.fingerprint, params.port,        QString::fromLatin1(kProtocolVersion),
                      device.monitorCount};
 }

@@ -43,7 +43,7 @@ TEST_F(RouteDiscoveryTest, InfoAnswersInItsCheckOrder) {
   EXPECT_EQ(open->status, 200) << "info needs no certificate";
   EXPECT_EQ(jsonOf(open->body), (QJsonObject{{"alias", "Test server"},
                                              {"deviceModel", "Test model"},
-                                             {"deviceType", "windows"},
+                                             {"deviceType", "linux"},
                                              {"fingerprint", ownFingerprint()},
                                              {"port", port},
                                              {"version", "S10"},
