@@ -123,7 +123,14 @@ bool Navigator::popRoute(int routeId, const QVariant& result) {
 }
 
 void Navigator::popToFirst() {
-  while (!m_routes.empty()) close(m_routes.size() - 1, std::nullopt);
+  for (std::size_t i = m_routes.size(); i-- > 0;) {
+    if (i < m_routes.size() && !m_routes[i].keptOnPopToFirst) close(i, std::nullopt);
+  }
+}
+
+void Navigator::setKeptOnPopToFirst(int routeId, bool kept) {
+  for (auto& route : m_routes)
+    if (route.id == routeId) route.keptOnPopToFirst = kept;
 }
 
 bool Navigator::maybePop() {

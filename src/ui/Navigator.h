@@ -61,8 +61,10 @@ class Navigator : public QObject {
   Q_INVOKABLE bool pop(const QVariant& result = {});
   // Closes one route wherever it stands; false when it is not open.
   Q_INVOKABLE bool popRoute(int routeId, const QVariant& result = {});
-  // Closes every route above the home view, each without a result.
+  // Closes every route above the home view, each without a result, except those kept on purpose.
   Q_INVOKABLE void popToFirst();
+  // A route that popToFirst leaves open (a question a peer waits on must be answered by the user).
+  Q_INVOKABLE void setKeptOnPopToFirst(int routeId, bool kept);
   // Escape: closes the topmost route unless it refuses (setPoppable false) or only home is left.
   Q_INVOKABLE bool maybePop();
   // A route that must not close on Escape/back (its page handles that itself).
@@ -106,6 +108,7 @@ class Navigator : public QObject {
     QUrl source;
     bool poppable = true;
     ResultCallback onResult;
+    bool keptOnPopToFirst = false;
   };
   int openWithJs(RouteKind kind, const QUrl& source, const QVariantMap& properties, const QJSValue& onResult);
   void close(std::size_t index, std::optional<QVariant> result);

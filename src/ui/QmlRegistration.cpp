@@ -5,6 +5,8 @@
 #include "i18n/TranslationProvider.h"
 #include "platform/Theme.h"
 #include "ui/AboutPageController.h"
+#include "ui/AddDeviceController.h"
+#include "ui/CaptureController.h"
 #include "ui/DevicesPageController.h"
 #include "ui/EditFavoriteDialogState.h"
 #include "ui/HomeController.h"
@@ -13,6 +15,8 @@
 #include "ui/KeyedListModel.h"
 #include "ui/MaterialIcons.h"
 #include "ui/Navigator.h"
+#include "ui/NearbyDevicesController.h"
+#include "ui/PairingRequestController.h"
 #include "ui/SharedControls.h"
 #include "ui/ShellServices.h"
 #include "ui/SnackBarPresenter.h"
@@ -57,6 +61,10 @@ void registerShellQml(const QmlShellObjects& objects) {
   qmlRegisterType<EditFavoriteDialogState>(kUri, 1, 0, "EditFavoriteDialogState");
   qmlRegisterType<WelcomePageState>(kUri, 1, 0, "WelcomePageState");
   qmlRegisterType<AboutPageController>(kUri, 1, 0, "AboutPageController");
+  qmlRegisterType<CaptureController>(kUri, 1, 0, "CaptureController");
+  qmlRegisterType<NearbyDevicesController>(kUri, 1, 0, "NearbyDevicesController");
+  qmlRegisterType<AddDeviceController>(kUri, 1, 0, "AddDeviceController");
+  qmlRegisterUncreatableType<PairingRequestController>(kUri, 1, 0, "PairingRequestController", QStringLiteral("made by the pairing decision"));
 }
 
 void prepareEngine(QQmlEngine& engine) {

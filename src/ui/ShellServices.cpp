@@ -48,12 +48,12 @@ void ShellServices::setServerRunning(bool running) {
 }
 
 ScreenRegistry::ScreenRegistry()
-    : capturePage(placeholder("CapturePlaceholder")),
+    : capturePage(screenView("CapturePage")),
       galleryPage(placeholder("GalleryPlaceholder")),
       devicesPage(screenView("DevicesPage")),
       settingsPage(placeholder("SettingsPlaceholder")),
       aboutPage(screenView("AboutPage")),
       welcomePage(screenView("WelcomePage")),
-      nearbyDevicesDialog(placeholder("NearbyDevicesPlaceholder")) {}
+      nearbyDevicesDialog(screenView("NearbyDevicesDialog")) {}
 
 }  // namespace calvane

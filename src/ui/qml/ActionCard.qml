@@ -7,6 +7,7 @@ import Calvane
 Item {
     id: card
     property string icon
+    property int iconCodePoint: 0  // in place of `icon`
     property alias title: titleLoader.sourceComponent
     property alias subtitle: subtitleLoader.sourceComponent
     property color cardColor: Colors.surfaceContainerLow
@@ -58,6 +59,7 @@ Item {
             Layout.alignment: Qt.AlignTop
             Layout.topMargin: 10
             name: card.icon
+            codePoint: card.iconCodePoint
             size: 40
             color: card.iconColor
         }

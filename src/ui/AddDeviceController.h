@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "protocol/SendService.h"
+#include "state/Container.h"
+
+namespace calvane {
+
+class Navigator;
+class NearbyDevicesFeed;
+struct DeviceDialogSeams;
+
+// The address and port typed into the add-device dialog: the text up to the first ":" is the address;
+// a whole number after it is the port, anything else there (nothing, letters) keeps `defaultPort`;
+// further parts are ignored. Nothing for an empty text. The text is taken as typed, without trimming.
+std::optional<std::pair<QString, int>> parseAddDeviceInput(const QString& text, int defaultPort);
+
+// The send service's confirmation before a pairing request: the sheet "Pair with {device}?" with its
+// one button; true only for that button. For SendService::setConfirmPairing.
+std::function<QCoro::Task<std::optional<bool>>(PairConfirmation)> pairConfirmationSheet(Navigator& navigator);
+
+// The add-device dialog: probes a typed address and, when a device answers, closes and asks to pair
+// with it (the confirmation sheet first). Made by AddDeviceDialog.qml or by a test.
+class AddDeviceController : public QObject, public QQmlParserStatus {
+  Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
+  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+  Q_PROPERTY(bool notFound READ notFound NOTIFY notFoundChanged)
+  Q_PROPERTY(int defaultPort READ defaultPort CONSTANT)
+  Q_PROPERTY(int routeId MEMBER m_routeId NOTIFY routeIdChanged)
+
+ public:
+  explicit AddDeviceController(QObject* parent = nullptr);
+  explicit AddDeviceController(state::Container& container, QObject* parent = nullptr);
+  ~AddDeviceController() override;
+
+  void classBegin() override {}
+  void componentComplete() override;
+
+  bool busy() const { return m_busy; }
+  bool notFound() const { return m_notFound; }
+  int defaultPort() const;
+  void setRouteId(int routeId) { m_routeId = routeId; }
+
+  Q_INVOKABLE void submit(const QString& text) { submitAddress(text); }
+  QCoro::Task<> submitAddress(QString text);
+
+ Q_SIGNALS:
+  void busyChanged();
+  void notFoundChanged();
+  void routeIdChanged();
+
+ private:
+  void attach(state::Container& container);
+
+  state::Container* m_container = nullptr;
+  std::shared_ptr<DeviceDialogSeams> m_seams;
+  std::shared_ptr<NearbyDevicesFeed> m_feed;
+  bool m_busy = false;
+  bool m_notFound = false;
+  int m_routeId = 0;
+};
+
+}  // namespace calvane

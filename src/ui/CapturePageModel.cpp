@@ -1,0 +1,99 @@
+#include "ui/CapturePageModel.h"
+
+#include <cmath>
+
+namespace calvane {
+
+QList<DeviceType> hiddenTypesFromBits(int bits) {
+  QList<DeviceType> types;
+  for (const DeviceType type : kAllDeviceTypes) {
+    if (bits & (1 << deviceTypeIndex(type))) types.append(type);
+  }
+  return types;
+}
+
+std::optional<FavoriteDevice> favoriteFor(const QList<FavoriteDevice>& favorites, const QString& fingerprint) {
+  for (const auto& favorite : favorites) {
+    if (favorite.fingerprint == fingerprint) return favorite;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Favourites first, in their order; the rest keep their order behind them.
+void putFavoritesFirst(QList<Device>& devices, const QList<FavoriteDevice>& favorites) {
+  qsizetype position = 0;
+  for (const auto& favorite : favorites) {
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+      if (devices[i].fingerprint == favorite.fingerprint) {
+        found = i;
+        break;
+      }
+    }
+    if (found < 0) continue;
+    if (found > position) devices.move(found, position);
+    ++position;
+  }
+}
+
+}  // namespace
+
+CaptureTargets computeCaptureTargets(const QList<Device>& devices, bool scanningNow,
+                                     const QList<FavoriteDevice>& favorites, bool hideUnpaired,
+                                     int hideDeviceTypeBits) {
+  CaptureTargets targets;
+  targets.hiddenTypes = hiddenTypesFromBits(hideDeviceTypeBits);
+  targets.favorites = favorites;
+  targets.scanningNow = scanningNow;
+  for (const auto& device : devices) {
+    if (device.deviceType == DeviceType::android || device.deviceType == DeviceType::ios) continue;
+    const auto favorite = favoriteFor(favorites, device.fingerprint);
+    const bool hidden = targets.hiddenTypes.contains(device.deviceType) || (favorite && favorite->hideDevice) ||
+                        (!favorite && hideUnpaired);
+    (hidden ? targets.hiddenDevices : targets.visibleDevices).append(device);
+  }
+  putFavoritesFirst(targets.visibleDevices, favorites);
+  putFavoritesFirst(targets.hiddenDevices, favorites);
+  return targets;
+}
+
+std::optional<double> uploadProgressFrom(const std::optional<ReceiveSessionState>& session, const QString& ip,
+                                         const ProgressNotifier::ProgressMap& progress) {
+  if (!session || session->sender.ip != ip) return std::nullopt;
+  const auto fractions = progress.value(session->sessionId);
+  qint64 total = 0;
+  qint64 done = 0;
+  for (auto it = session->files.cbegin(); it != session->files.cend(); ++it) {
+    const qint64 size = it->file.size;
+    if (it->status != FileStatus::skipped) total += size;
+    done += std::llround(fractions.value(it.key(), 0.0) * static_cast<double>(size));
+  }
+  if (total == 0) return 0.0;
+  return static_cast<double>(done) / static_cast<double>(total);
+}
+
+CaptureRow captureRowFor(const Device& device, const QList<FavoriteDevice>& favorites, bool windowMode,
+                         std::optional<double> progress) {
+  CaptureRow row;
+  row.device = device;
+  row.favorite = favoriteFor(favorites, device.fingerprint);
+  row.progress = progress;
+  row.name = row.favorite ? row.favorite->displayName() : device.alias;
+  row.paired = row.favorite && row.favorite->pairId.has_value();
+  if (!windowMode && device.monitorCount.value_or(0) >= 2 && row.favorite) {
+    row.monitor = row.favorite->monitor.value_or(0);
+  }
+  return row;
+}
+
+int nextMonitor(int current, int count) { return current >= count - 1 ? 0 : current + 1; }
+
+std::optional<int> fitThisDeviceMonitor(std::optional<int> current, std::optional<int> monitorCount) {
+  if (!monitorCount || *monitorCount < 2) return std::nullopt;
+  if (!current || *current >= *monitorCount || *current < 0) return 0;
+  return current;
+}
+
+}  // namespace calvane

@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Calvane
+import Calvane.Native
+
+// The devices discovery found that are no favourites yet; a tap sends a pairing request at once. The
+// last entry looks up an address instead.
+DialogFrame {
+    id: dialog
+    objectName: "nearbyDevicesDialog"
+    readonly property NearbyDevicesController controller: ownController
+    topMargin: parent && parent.height > 500 ? 80 : 24
+    bottomMargin: topMargin
+    leftMargin: 40
+    rightMargin: 40
+
+    NearbyDevicesController { id: ownController; routeId: dialog.routeId }
+
+    header: RowLayout {
+        spacing: 4
+        Label {
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.topMargin: 24
+            text: { Tr.revision; return Tr.text("nearbyDevices") }
+            textFormat: Text.PlainText
+            font.pixelSize: 24
+            elide: Text.ElideRight
+        }
+        RefreshScanButton {
+            objectName: "nearbyRefresh"
+            Layout.topMargin: 24
+            Layout.rightMargin: 16
+            scanning: dialog.controller.scanning
+            onRefresh: dialog.controller.refresh()
+        }
+    }
+
+    Label {
+        objectName: "noUnpairedDevices"
+        visible: dialog.controller.candidates.count === 0
+        Layout.fillWidth: true
+        Layout.topMargin: 14
+        Layout.bottomMargin: 14
+        horizontalAlignment: Text.AlignHCenter
+        text: { Tr.revision; return Tr.text("noUnpairedDevices") }
+        textFormat: Text.PlainText
+        color: Colors.contentOnSurfaceVariant
+    }
+    Repeater {
+        model: dialog.controller.candidates
+        delegate: ItemDelegate {
+            objectName: "candidate_" + model.ip
+            Layout.fillWidth: true
+            contentItem: Row {
+                spacing: 16
+                Icon { anchors.verticalCenter: parent.verticalCenter; codePoint: model.icon; color: Colors.contentOnSurface }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: model.alias
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                }
+            }
+            onClicked: dialog.controller.pairWith(model.ip)
+        }
+    }
+    Divider { Layout.fillWidth: true }
+    ItemDelegate {
+        objectName: "lookUpAddress"
+        Layout.fillWidth: true
+        contentItem: Row {
+            spacing: 16
+            Icon { anchors.verticalCenter: parent.verticalCenter; codePoint: 0xE8B6; color: Colors.contentOnSurface }  // search
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: { Tr.revision; return Tr.text("lookUpIpAddress") }
+                textFormat: Text.PlainText
+            }
+        }
+        onClicked: dialog.controller.lookUpAddress()
+    }
+
+    actions: [
+        Button {
+            objectName: "nearbyCancel"
+            flat: true
+            text: { Tr.revision; return Tr.text("cancel") }
+            onClicked: dialog.finish(undefined)
+        }
+    ]
+
+    onOpened: dialog.controller.firstFrame()
+}
