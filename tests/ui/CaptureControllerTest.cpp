@@ -7,6 +7,7 @@
 #include "protocol/ServerNotifier.h"
 #include "security/FavoritesNotifier.h"
 #include "settings/SettingsNotifier.h"
+#include "common/Utils.h"
 #include "support/TestSupport.h"
 #include "ui/CaptureController.h"
 #include "ui/CapturePageModel.h"
@@ -216,6 +217,7 @@ TEST_F(CaptureControllerTest, CaptureOfThisDeviceHidesTheWindowAndReportsTheOutc
   for (const auto& k : cases) {
     make(2);
     test::run(fixture->container->read(settingsProvider).setPreviewCaptures(k.preview));
+    test::run(fixture->container->read(settingsProvider).setIncludeCursor(false));
     controller->cycleThisDeviceMonitor();  // the second monitor
     test::run(controller->onCaptureModeChanged(k.mode));
     const auto item = GalleryItem::create("shot.png", QDateTime::currentDateTimeUtc());
@@ -241,9 +243,11 @@ TEST_F(CaptureControllerTest, ShowActionOpensThisComputersCapturesOutsideTheTras
       GalleryItem::create("old.png", QDateTime::currentDateTimeUtc()).withWhenDeleted(QDateTime::currentDateTimeUtc());
   for (const auto& i : {trashed, received, own}) test::run(gallery.dispatch(UpsertGalleryItemAction{i}));
   fixture->localResult = own;
+  test::run(fixture->container->read(settingsProvider).setPreviewCaptures(false));
+  test::run(fixture->container->read(settingsProvider).setIncludeCursor(true));
   fixture->windowVisible = false;  // in the tray: nothing to hide
   test::run(controller->captureThisDevice());
-  EXPECT_EQ(fixture->events, (std::vector<QString>{"capture 0 0"}));
+  EXPECT_EQ(fixture->events, (std::vector<QString>{"capture 0 1"}));
   ASSERT_TRUE(fixture->infoAction);
   EXPECT_EQ(fixture->infoAction->label, "Show");
   fixture->infoAction->onPressed();

@@ -32,18 +32,22 @@ class CapturePageLayoutTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    static SnackBarPresenter snackBars;
-    static TranslationProvider translations(LocaleSettings::instance());
-    static Theme theme;
-    static ScreenRegistry screens;
-    static ShellServices shell;
-    registerShellQml(QmlShellObjects{&Navigator::instance(), &snackBars, &ImageCache::instance(), &translations,
-                                     &screens, &shell, &theme});
+    // Kept until the process ends: QML singletons and their engine must not be torn down after the
+    // application object.
+    auto* snackBars = new SnackBarPresenter;
+    auto* translations = new TranslationProvider(LocaleSettings::instance());
+    auto* theme = new Theme;
+    auto* screens = new ScreenRegistry;
+    auto* shell = new ShellServices;
+    registerShellQml(QmlShellObjects{&Navigator::instance(), snackBars, &ImageCache::instance(), translations,
+                                     screens, shell, theme});
+    // The singletons above belong to one engine: every test's view shares it.
+    s_engine = new QQmlEngine;
+    prepareEngine(*s_engine);
   }
 
   void SetUp() override {
     state::Container::setGlobal(fixture.container.get());
-    prepareEngine(*view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(600, 1400);
   }
@@ -85,8 +89,9 @@ class CapturePageLayoutTest : public ::testing::Test {
     QTest::qWait(50);
   }
 
+  static inline QQmlEngine* s_engine = nullptr;
   test::ScreensFixture fixture{2};
-  QQuickView view;
+  QQuickView view{s_engine, nullptr};
   CaptureController* controller = nullptr;
 };
 
@@ -156,6 +161,10 @@ TEST_F(CapturePageLayoutTest, MonitorButtonOnlyOnPairedCardsWithSeveralMonitorsI
   click(button);
   ASSERT_EQ(fixture.monitorsSet.size(), 1u);
   EXPECT_EQ(fixture.monitorsSet[0].second, 1);
+  EXPECT_TRUE(fixture.captures.empty());  // the button is no tap on the card
+  click(laptopCard);
+  ASSERT_EQ(fixture.captures.size(), 1u);
+  EXPECT_EQ(fixture.captures[0].first, laptop);
 
   click(item("modeTab1"));
   EXPECT_EQ(controller->mode(), 1);

@@ -5,6 +5,7 @@
 #include "protocol/PairingDecision.h"
 #include "protocol/ServerNotifier.h"
 #include "security/FavoritesNotifier.h"
+#include "common/Utils.h"
 #include "support/TestSupport.h"
 #include "ui/Navigator.h"
 #include "ui/PairingRequestController.h"

@@ -77,8 +77,10 @@ Item {
         }
     }
 
+    // Below the content, so that a trailing control takes its own presses.
     MouseArea {
         id: tapArea
+        z: -1
         anchors.fill: parent
         enabled: card.tappable
         hoverEnabled: card.tappable

@@ -81,7 +81,6 @@ Item {
                     text: (deviceCard.monitor + 1) + ":"
                     font.pixelSize: 16
                     font.weight: Font.Medium
-                    font.features: { "tnum": 1 }
                     color: Colors.contentOnSurface
                 }
                 Icon { anchors.verticalCenter: parent.verticalCenter; codePoint: 0xEF5B; size: 20; color: Colors.contentOnSurface }
