@@ -11,6 +11,7 @@
 #include "i18n/LocaleSettings.h"
 #include "protocol/ServerNotifier.h"
 #include "security/FavoritesNotifier.h"
+#include "ui/EditFavoriteDialogState.h"
 
 namespace calvane {
 
@@ -24,17 +25,14 @@ QUrl pairingRequestPageUrl() { return QUrl(u"qrc:/qt/qml/Calvane/PairingRequestP
 
 PairingPageSeams defaultPairingPageSeams(state::Container& container, Navigator& navigator) {
   state::Container* c = &container;
-  (void)navigator;
+  Navigator* n = &navigator;
   PairingPageSeams seams;
   seams.storeFavorite = [c](FavoriteDevice candidate) -> QCoro::Task<> {
     AddOrReplaceFavoriteAction action(std::move(candidate));
     co_await c->read(favoritesProvider).dispatch(std::move(action));
   };
   seams.answer = [c](bool approved) { answerPendingPairRequest(*c, approved); };
-  seams.editFavorite = [](FavoriteDevice) -> QCoro::Task<std::optional<FavoriteDevice>> {
-    kLog.info(u"The favourite editor is not in this build"_s);
-    co_return std::nullopt;
-  };
+  seams.editFavorite = [n](FavoriteDevice candidate) { return showEditFavoriteDialog(*n, std::move(candidate)); };
   seams.showInfo = [](const QString& text) { showInfoSnackBar(text); };
   seams.showError = [](const QString& text) { showErrorSnackBar(text); };
   return seams;
