@@ -46,7 +46,7 @@ Item {
 
     Component {
         id: detailsLine
-        Flow {
+        Row {
             spacing: 10
             bottomPadding: 10
             Label { text: deviceCard.modelText; textFormat: Text.PlainText; color: Colors.contentOnSurfaceVariant }
