@@ -63,6 +63,7 @@ void AddDeviceController::attach(state::Container& container) {
   m_container = &container;
   m_seams = container.readShared(deviceDialogSeamsProvider);
   m_feed = container.readShared(nearbyDevicesFeedProvider);
+  Q_EMIT containerAttached();
 }
 
 int AddDeviceController::defaultPort() const {

@@ -35,7 +35,7 @@ class AddDeviceController : public QObject, public QQmlParserStatus {
   Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(bool notFound READ notFound NOTIFY notFoundChanged)
-  Q_PROPERTY(int defaultPort READ defaultPort CONSTANT)
+  Q_PROPERTY(int defaultPort READ defaultPort NOTIFY containerAttached)
   Q_PROPERTY(int routeId MEMBER m_routeId NOTIFY routeIdChanged)
 
  public:
@@ -58,6 +58,8 @@ class AddDeviceController : public QObject, public QQmlParserStatus {
   void busyChanged();
   void notFoundChanged();
   void routeIdChanged();
+  // The container is there: the default port can be read.
+  void containerAttached();
 
  private:
   void attach(state::Container& container);

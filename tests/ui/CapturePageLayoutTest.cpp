@@ -110,6 +110,10 @@ TEST_F(CapturePageLayoutTest, ShowMoreTogglesTheHiddenSectionWithItsHint) {
   click(item("showMoreToggle"));
   EXPECT_TRUE(controller->showMore());
   QTRY_VERIFY(shown("hiddenCard_10.0.0.2"));
+  if (const QString dir = qEnvironmentVariable("CALVANE_SCREENSHOT_DIR"); !dir.isEmpty()) {
+    QTest::qWait(600);
+    view.grabWindow().save(dir + QStringLiteral("/capture-show-more.png"));
+  }
   EXPECT_TRUE(shown("captureListHint"));
   EXPECT_TRUE(shown("needHelp"));
   click(item("needHelp"));
@@ -171,6 +175,36 @@ TEST_F(CapturePageLayoutTest, MonitorButtonOnlyOnPairedCardsWithSeveralMonitorsI
   QTRY_VERIFY(!deskCard->findChild<QQuickItem*>("monitorButton"));
   click(item("modeTab0"));
   EXPECT_EQ(controller->mode(), 0);
+}
+
+// The pairing page in a window of the given height: compact below 550 px under the bar.
+TEST_F(CapturePageLayoutTest, PairingPageTurnsCompactBelow550PixelsAndShowsTheCandidate) {
+  auto seams = std::make_shared<PairingPageSeams>();
+  FavoriteDevice candidate = favoriteOf(peer("10.0.0.7", "a", DeviceType::mac, std::nullopt, "<b>Mac</b> mini"));
+  PairingRequestController controller(candidate, seams, Navigator::instance());
+  struct Case {
+    int height;
+    bool compact;
+  };
+  for (const Case c : {Case{600, true}, Case{610, false}}) {
+    view.setInitialProperties({{"controller", QVariant::fromValue<QObject*>(&controller)}});
+    view.resize(500, c.height);
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Calvane/PairingRequestPage.qml")));
+    ASSERT_EQ(view.status(), QQuickView::Ready);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTRY_COMPARE(view.rootObject()->height(), c.height);
+    EXPECT_EQ(view.rootObject()->property("compact").toBool(), c.compact) << c.height;
+    // A peer's name is shown as it is, never as markup.
+    auto* name = item("pairingDeviceName");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), "<b>Mac</b> mini");
+    EXPECT_EQ(name->property("textFormat").toInt(), Qt::PlainText);
+    if (const QString dir = qEnvironmentVariable("CALVANE_SCREENSHOT_DIR"); !dir.isEmpty()) {
+      view.grabWindow().save(QStringLiteral("%1/pairing-%2.png").arg(dir).arg(c.height));
+    }
+    view.setSource({});
+  }
 }
 
 }  // namespace

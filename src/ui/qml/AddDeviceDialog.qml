@@ -13,6 +13,7 @@ DialogFrame {
     titleText: { Tr.revision; return Tr.text("lookUpIpAddress") }
 
     AddDeviceController { id: ownController; routeId: dialog.routeId }
+    onOpened: addressField.forceActiveFocus()
 
     Label {
         Layout.fillWidth: true
