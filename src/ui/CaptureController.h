@@ -103,7 +103,7 @@ class CaptureController : public QObject, public QQmlParserStatus {
   std::optional<int> thisDeviceMonitor() const;
   int thisDeviceMonitorValue() const { return thisDeviceMonitor().value_or(-1); }
   QVariantList filterEntries() const;
-  const CaptureTargets& targets() const { return m_targets; }
+  const CapturePageTargets& targets() const { return m_targets; }
   KeyedListModel& visibleRows() const { return *m_visible; }
   KeyedListModel& hiddenRows() const { return *m_hidden; }
   QObject* visibleDevicesObject() const;
@@ -152,7 +152,7 @@ class CaptureController : public QObject, public QQmlParserStatus {
   std::shared_ptr<NearbyDevicesFeed> m_feed;
   std::unique_ptr<KeyedListModel> m_visible;
   std::unique_ptr<KeyedListModel> m_hidden;
-  CaptureTargets m_targets;
+  CapturePageTargets m_targets;
   QList<CaptureRow> m_visibleRows;
   QList<CaptureRow> m_hiddenRows;
   bool m_showMore = false;

@@ -40,10 +40,10 @@ void putFavoritesFirst(QList<Device>& devices, const QList<FavoriteDevice>& favo
 
 }  // namespace
 
-CaptureTargets computeCaptureTargets(const QList<Device>& devices, bool scanningNow,
+CapturePageTargets splitCaptureTargets(const QList<Device>& devices, bool scanningNow,
                                      const QList<FavoriteDevice>& favorites, bool hideUnpaired,
                                      int hideDeviceTypeBits) {
-  CaptureTargets targets;
+  CapturePageTargets targets;
   targets.hiddenTypes = hiddenTypesFromBits(hideDeviceTypeBits);
   targets.favorites = favorites;
   targets.scanningNow = scanningNow;

@@ -53,7 +53,7 @@ TEST(CaptureTargetsTest, ClassifiesAndPutsFavouritesFirst) {
        {"10.0.0.2"}},
   };
   for (const auto& k : cases) {
-    const auto t = computeCaptureTargets({a, x, c, phone, tablet, u}, true, k.favorites, k.hideUnpaired, k.bits);
+    const auto t = splitCaptureTargets({a, x, c, phone, tablet, u}, true, k.favorites, k.hideUnpaired, k.bits);
     EXPECT_EQ(ipsOf(t.visibleDevices), k.visible) << k.name;
     EXPECT_EQ(ipsOf(t.hiddenDevices), k.hidden) << k.name;
     EXPECT_TRUE(t.scanningNow);
