@@ -108,7 +108,8 @@ void NearbyDevicesController::lookUpAddress() {
 }
 
 void NearbyDevicesController::refresh() {
-  if (m_feed) m_feed->forceSmartScan();
+  // A scan already running takes this press as its own.
+  if (m_feed) m_feed->smartScan();
 }
 
 void NearbyDevicesController::firstFrame() {

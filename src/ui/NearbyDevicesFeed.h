@@ -14,8 +14,9 @@
 namespace calvane {
 
 // What the screens read of discovery's registry: the devices found on the network in the registry's
-// order, whether a scan runs, and the scans the screens start. The default has no registry: it lists
-// nothing and its scans go to the shell's quick scan.
+// order, whether a scan runs, and the scans and look-ups the screens start. This base lists nothing and
+// does nothing; the application's feed is discovery itself (nearbyDevicesProvider, scanProvider,
+// discoveryClientProvider), and tests fill one by hand.
 class NearbyDevicesFeed : public QObject {
   Q_OBJECT
  public:
@@ -32,17 +33,15 @@ class NearbyDevicesFeed : public QObject {
   // A probe of one address (the add-device dialog's look-up): the device that answers, or nothing.
   virtual QCoro::Task<std::optional<Device>> fetchInfo(QString ip, int port);
 
-  void setShellQuickScan(std::function<QCoro::Task<>()> scan) { m_quickScan = std::move(scan); }
-
  Q_SIGNALS:
   // The devices or the scanning flag changed.
   void changed();
-
- private:
-  std::function<QCoro::Task<>()> m_quickScan;
 };
 
+// Discovery's registry, scans and probes.
+std::shared_ptr<NearbyDevicesFeed> discoveryNearbyDevicesFeed(state::Container& container);
+
 inline const state::Provider<NearbyDevicesFeed> nearbyDevicesFeedProvider{
-    "nearbyDevicesFeedProvider", [](state::Container&) { return std::make_shared<NearbyDevicesFeed>(); }};
+    "nearbyDevicesFeedProvider", [](state::Container& c) { return discoveryNearbyDevicesFeed(c); }};
 
 }  // namespace calvane
