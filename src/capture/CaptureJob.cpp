@@ -34,10 +34,8 @@ QString errorText(const std::exception_ptr& error) {
 
 }  // namespace
 
-bool transferReachedRequester(const SendSessionMap& sessions, const QString& sessionId) {
-  const auto it = sessions.constFind(sessionId);
-  if (it == sessions.constEnd()) return true;
-  switch (it->status) {
+bool transferReachedRequester(SessionStatus status) {
+  switch (status) {
     case SessionStatus::declined:
     case SessionStatus::recipientBusy:
     case SessionStatus::finishedWithErrors:

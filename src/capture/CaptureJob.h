@@ -29,10 +29,10 @@ struct CaptureServices {
   std::function<QDateTime()> now;
 };
 
-// Whether the transfer of session `sessionId` reached the requester, read from the send service's map
-// once sendFiles has returned: a session that went through is gone from the map, one the requester
-// stopped itself ends canceledByReceiver; declined, recipientBusy and finishedWithErrors stay behind.
-bool transferReachedRequester(const SendSessionMap& sessions, const QString& sessionId);
+// Whether a transfer that ended with `status` (SendService::sendFiles) reached the requester: one that
+// went through ends finished, one the requester stopped itself canceledByReceiver; declined,
+// recipientBusy and finishedWithErrors did not get there.
+bool transferReachedRequester(SessionStatus status);
 
 // Default: the send service of the container (sendServiceProvider) and the system clock.
 inline const state::Provider<CaptureServices> captureServicesProvider{
@@ -42,8 +42,9 @@ inline const state::Provider<CaptureServices> captureServicesProvider{
       services->sendFiles = [container](QList<CrossFile> files, QString pairId, QString sessionId,
                                         Device target) -> QCoro::Task<bool> {
         const auto sender = container->readShared(sendServiceProvider);
-        co_await sender->sendFiles(std::move(files), std::move(pairId), sessionId, std::move(target));
-        co_return transferReachedRequester(sender->state(), sessionId);
+        const SessionStatus status =
+            co_await sender->sendFiles(std::move(files), std::move(pairId), sessionId, std::move(target));
+        co_return transferReachedRequester(status);
       };
       services->sendNotify = [container](QString text, QString pairId, Device target) -> QCoro::Task<> {
         const auto sender = container->readShared(sendServiceProvider);

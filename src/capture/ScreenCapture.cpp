@@ -1,6 +1,7 @@
 #include "capture/ScreenCapture.h"
 
 #include <QCoroFuture>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -29,6 +30,8 @@ QString describeTarget(int modeOrMonitor) {
 
 QCoro::Task<bool> captureScreen(std::shared_ptr<CaptureBackend> backend, QString imagePath,
                                 bool includeCursor, int modeOrMonitor) {
+  QElapsedTimer clock;
+  clock.start();
   CaptureGrab grab;
   try {
     grab = co_await backend->grab(modeOrMonitor, includeCursor);
@@ -39,6 +42,8 @@ QCoro::Task<bool> captureScreen(std::shared_ptr<CaptureBackend> backend, QString
     logger().warning(QStringLiteral("Capture of %1 failed").arg(describeTarget(modeOrMonitor)), grab.error);
     co_return false;
   }
+  const qint64 grabMs = clock.restart();
+  const QSize size = grab.image.size();
   // Encoding a whole screen takes tens of milliseconds: keep it off the event loop. The future is made
   // before it is awaited: g++ 12 destroys temporaries of a co_await expression twice.
   QFuture<std::optional<QString>> writing = QtConcurrent::run([image = std::move(grab.image), imagePath] {
@@ -50,6 +55,14 @@ QCoro::Task<bool> captureScreen(std::shared_ptr<CaptureBackend> backend, QString
     logger().warning(QStringLiteral("Could not write the screenshot ") + imagePath, *error);
     co_return false;
   }
+  // The split of a capture's time, for whoever measures the road of a capture.
+  logger().info(QStringLiteral("Captured %1 (%2x%3): grab %4 ms, encode %5 ms, %6 bytes")
+                    .arg(describeTarget(modeOrMonitor))
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(grabMs)
+                    .arg(clock.elapsed())
+                    .arg(QFileInfo(imagePath).size()));
   co_return true;
 }
 

@@ -25,7 +25,9 @@ class WindowsCaptureBackend : public CaptureBackend {
   int monitorCount() override { return windowsMonitorCount(); }
 
   QCoro::Task<CaptureGrab> grab(int modeOrMonitor, bool includeCursor) override {
-    co_return co_await QtConcurrent::run([modeOrMonitor, includeCursor] {
+    // The future is named first: a temporary made inside the co_await expression is destroyed twice
+    // by g++ 12.
+    auto grabbing = QtConcurrent::run([modeOrMonitor, includeCursor] {
       const WindowsCapturePixels pixels = modeOrMonitor == kActiveWindowCapture
                                               ? captureActiveWindowWin32(includeCursor)
                                               : captureMonitorWin32(modeOrMonitor, includeCursor);
@@ -38,6 +40,7 @@ class WindowsCaptureBackend : public CaptureBackend {
       }
       return CaptureGrab::success(std::move(image));
     });
+    co_return co_await grabbing;
   }
 };
 

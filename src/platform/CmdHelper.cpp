@@ -114,7 +114,9 @@ QString windowsCommandLine(const QStringList& arguments) {
 QCoro::Task<ProcessResult> runPowershell(QStringList arguments) {
 #ifdef Q_OS_WIN
   const std::wstring line = windowsCommandLine(arguments).toStdWString();
-  const Win32ProcessResult result = co_await QtConcurrent::run([line] { return runPowershellWin32(line); });
+  // Named first: a capturing lambda made inside the co_await expression is destroyed twice by g++ 12.
+  auto running = QtConcurrent::run([line] { return runPowershellWin32(line); });
+  const Win32ProcessResult result = co_await running;
   if (!result.outcome.ok) throw CommandStartError(QString::fromStdWString(result.outcome.error).toStdString());
   co_return ProcessResult{static_cast<int>(result.exitCode),
                           QString::fromLocal8Bit(result.output.data(), static_cast<qsizetype>(result.output.size()))};

@@ -2,12 +2,14 @@
 // it into the gallery folder and records the file's end.
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
 #include <exception>
 #include <functional>
 #include <utility>
 
+#include "common/Log.h"
 #include "gallery/GalleryService.h"
 #include "protocol/FileNaming.h"
 #include "protocol/ProgressNotifier.h"
@@ -146,9 +148,12 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handleUpload(HttpRequest& request)
     };
     ChunkSource next = [&body] { return body.next(); };
     SaveStreamOptions limits{offered.size, {}};
+    QElapsedTimer clock;
+    clock.start();
     const qint64 written = co_await saveStreamToFile(tempPath, std::move(cancelled), std::move(onProgress),
                                                      std::move(next), std::move(limits));
     ensureAlive(self);
+    const qint64 streamMs = clock.restart();
     if (written != offered.size)
       throw UploadException(kCodeSizeMismatch, sizeMismatchMessage(offered.size, written));
 
@@ -163,6 +168,13 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handleUpload(HttpRequest& request)
     co_await m_context.container().read(galleryProvider).dispatch(std::move(upsert));
     ensureAlive(self);
     log(QStringLiteral("[TCP] %1 saved and added to Gallery").arg(offered.fileName));
+    // The split of an upload's time, for whoever measures the road of a capture.
+    Logger(QStringLiteral("Server"))
+        .info(QStringLiteral("Upload of %1: %2 bytes streamed to disk in %3 ms, moved and recorded in %4 ms")
+                  .arg(escapeControlCharacters(offered.fileName))
+                  .arg(written)
+                  .arg(streamMs)
+                  .arg(clock.elapsed()));
     progress().setProgress(*fileId, *sessionId, 1.0);
   } catch (...) {
     failure = std::current_exception();

@@ -113,9 +113,12 @@ class SendService : public state::Notifier<SendSessionMap> {
   QCoro::Task<> sendNotify(QString text, QString pairId, Device target);
 
   // Sending files: pre-upload, then streamed uploads. Every failure ends in the session's state and the
-  // discovery log.
-  QCoro::Task<> sendFiles(QList<CrossFile> files, QString pairId, QString sessionId, Device target);
-  QCoro::Task<> uploadFiles(QString sessionId, PeerHttpClient& client, Device target, QList<SendingFile> files);
+  // discovery log. Gives the session's final status: finished when everything went through (the session
+  // is then gone from the map), otherwise the status it stays with (declined, recipientBusy,
+  // finishedWithErrors, canceledByReceiver). A service destroyed on the way gives finishedWithErrors.
+  QCoro::Task<SessionStatus> sendFiles(QList<CrossFile> files, QString pairId, QString sessionId, Device target);
+  QCoro::Task<SessionStatus> uploadFiles(QString sessionId, PeerHttpClient& client, Device target,
+                                         QList<SendingFile> files);
   // True when the upload failed (a cancellation is no failure).
   QCoro::Task<bool> uploadFile(qint64 chunkSize, PeerHttpClient& client, SendingFile file,
                                std::optional<QString> remoteSessionId, QString sessionId, Device target);

@@ -26,6 +26,14 @@ struct SendService::UploadRun {
   bool failed = false;  // once set, stays set
 };
 
+namespace {
+// The status a transfer ended with, read from the map; one that vanished meanwhile did not go through.
+SessionStatus statusIn(const SendSessionMap& sessions, const QString& sessionId) {
+  const auto it = sessions.constFind(sessionId);
+  return it == sessions.constEnd() ? SessionStatus::finishedWithErrors : it->status;
+}
+}  // namespace
+
 std::pair<QString, SendingFile> SendService::toSendingFileEntry(const CrossFile& file, const QList<CrossFile>& all) {
   const QString id = compactUuid();
   FileDto dto;
@@ -50,7 +58,7 @@ std::pair<QString, SendingFile> SendService::toSendingFileEntry(const CrossFile&
   return {id, sending};
 }
 
-QCoro::Task<> SendService::sendFiles(QList<CrossFile> files, QString pairId, QString sessionId, Device target) {
+QCoro::Task<SessionStatus> SendService::sendFiles(QList<CrossFile> files, QString pairId, QString sessionId, Device target) {
   QPointer<SendService> self(this);
   const CancelHandle cancel = makeCancelHandle();
   expectPeerFingerprint(target);
@@ -73,7 +81,7 @@ QCoro::Task<> SendService::sendFiles(QList<CrossFile> files, QString pairId, QSt
 
   log(u"[TCP] Sending /PRE-UPLOAD to "_s + target.alias + u", "_s + target.ip);
   PeerCall call = co_await postToDevice(ApiRoute::preUpload, target, offer.toJson(), cancel);
-  if (!self) co_return;
+  if (!self) co_return SessionStatus::finishedWithErrors;
   const std::exception_ptr failure = call.failure;
   const std::optional<PeerResponse>& response = call.response;
 
@@ -93,7 +101,7 @@ QCoro::Task<> SendService::sendFiles(QList<CrossFile> files, QString pairId, QSt
       if (status == 409) return s->withStatus(SessionStatus::recipientBusy);
       return s->withStatus(SessionStatus::finishedWithErrors).withErrorMessage(errorText);
     });
-    co_return;
+    co_return statusIn(state(), sessionId);
   }
 
   QMap<QString, QString> tokens;
@@ -109,7 +117,7 @@ QCoro::Task<> SendService::sendFiles(QList<CrossFile> files, QString pairId, QSt
         if (!s) return std::nullopt;
         return s->withStatus(SessionStatus::finishedWithErrors).withErrorMessage(errorText);
       });
-      co_return;
+      co_return statusIn(state(), sessionId);
     }
   }
 
@@ -119,7 +127,7 @@ QCoro::Task<> SendService::sendFiles(QList<CrossFile> files, QString pairId, QSt
       return s->withStatus(SessionStatus::finished);
     });
     removeSession(sessionId);
-    co_return;
+    co_return SessionStatus::finished;
   }
 
   QList<SendingFile> accepted;
@@ -133,15 +141,15 @@ QCoro::Task<> SendService::sendFiles(QList<CrossFile> files, QString pairId, QSt
     accepted = updated;
     return s->withFiles(std::move(updated)).withRemoteSessionId(remoteSessionId).withStatus(SessionStatus::sending);
   });
-  if (accepted.isEmpty()) co_return;  // the session was removed meanwhile
-  co_await uploadFiles(sessionId, clients().transferClient(), target, accepted);
+  if (accepted.isEmpty()) co_return SessionStatus::finishedWithErrors;  // the session was removed meanwhile
+  co_return co_await uploadFiles(sessionId, clients().transferClient(), target, accepted);
 }
 
-QCoro::Task<> SendService::uploadFiles(QString sessionId, PeerHttpClient& client, Device target,
-                                       QList<SendingFile> files) {
+QCoro::Task<SessionStatus> SendService::uploadFiles(QString sessionId, PeerHttpClient& client, Device target,
+                                                    QList<SendingFile> files) {
   QPointer<SendService> self(this);
   const auto session = state().constFind(sessionId);
-  if (session == state().constEnd()) co_return;
+  if (session == state().constEnd()) co_return SessionStatus::finishedWithErrors;
 
   auto run = std::make_shared<UploadRun>();
   run->sessionId = sessionId;
@@ -165,7 +173,7 @@ QCoro::Task<> SendService::uploadFiles(QString sessionId, PeerHttpClient& client
   std::vector<QCoro::Task<>> running;
   for (int i = 0; i < workers; ++i) running.push_back(uploadWorker(run));
   for (auto& worker : running) co_await std::move(worker);
-  if (!self || !state().contains(sessionId)) co_return;
+  if (!self || !state().contains(sessionId)) co_return SessionStatus::finishedWithErrors;
 
   const qint64 end = m_seams.nowMs();
   updateSession(sessionId, [end](const SendSessionState* s) -> std::optional<SendSessionState> {
@@ -174,16 +182,19 @@ QCoro::Task<> SendService::uploadFiles(QString sessionId, PeerHttpClient& client
   });
   if (state().value(sessionId).status != SessionStatus::sending) {
     log(u"[TCP] Uploading was canceled"_s);
-  } else if (run->failed) {
+    co_return statusIn(state(), sessionId);
+  }
+  if (run->failed) {
     updateSession(sessionId, [end](const SendSessionState* s) -> std::optional<SendSessionState> {
       if (!s) return std::nullopt;
       return s->withStatus(SessionStatus::finishedWithErrors).withEndTime(end);
     });
     log(u"[TCP] Uploading finished with errors"_s);
-  } else {
-    removeSession(sessionId);
-    log(u"[TCP] Uploading finished successfully"_s);
+    co_return SessionStatus::finishedWithErrors;
   }
+  removeSession(sessionId);
+  log(u"[TCP] Uploading finished successfully"_s);
+  co_return SessionStatus::finished;
 }
 
 QCoro::Task<> SendService::uploadWorker(std::shared_ptr<UploadRun> run) {

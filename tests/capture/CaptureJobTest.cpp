@@ -203,11 +203,10 @@ TEST_F(CaptureJobTest, UnpairedFavouriteGetsNothing) {
 
 TEST(TransferOutcome, ReachedRequesterUnlessTheSessionEndedInFailure) {
   struct Case {
-    std::optional<SessionStatus> status;  // nullopt: the session is gone from the map
+    SessionStatus status;
     bool reached;
   };
   const Case cases[] = {
-      {std::nullopt, true},
       {SessionStatus::finished, true},
       {SessionStatus::canceledByReceiver, true},
       {SessionStatus::declined, false},
@@ -215,19 +214,8 @@ TEST(TransferOutcome, ReachedRequesterUnlessTheSessionEndedInFailure) {
       {SessionStatus::finishedWithErrors, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.status ? toString(*c.status).toStdString() : "removed");
-    SendSessionMap sessions;
-    SendSessionState other;
-    other.sessionId = u"other"_s;
-    other.status = SessionStatus::finishedWithErrors;
-    sessions.insert(other.sessionId, other);
-    if (c.status) {
-      SendSessionState session;
-      session.sessionId = u"captureid123"_s;
-      session.status = *c.status;
-      sessions.insert(session.sessionId, session);
-    }
-    EXPECT_EQ(transferReachedRequester(sessions, u"captureid123"_s), c.reached);
+    SCOPED_TRACE(toString(c.status).toStdString());
+    EXPECT_EQ(transferReachedRequester(c.status), c.reached);
   }
 }
 

@@ -61,7 +61,8 @@ TEST_F(SendServiceUploadTest, UploadsTheAcceptedFilesAndSkipsTheOthers) {
   service->listen([&](const auto&, const SendSessionMap& next) {
     if (next.contains("s1") && next["s1"].status == SessionStatus::sending) sending = next["s1"];
   });
-  test::run(service->sendFiles(files, QStringLiteral("their-pair"), QStringLiteral("s1"), peer()));
+  EXPECT_EQ(test::run(service->sendFiles(files, QStringLiteral("their-pair"), QStringLiteral("s1"), peer())),
+            SessionStatus::finished);
 
   ASSERT_EQ(offers.size(), 1);
   EXPECT_EQ(offers[0].pairId, QStringLiteral("their-pair"));
@@ -130,7 +131,9 @@ TEST_F(SendServiceUploadTest, PreUploadOutcomesEndTheSession) {
     SCOPED_TRACE(c.name);
     server.requests.clear();
     server.handler = [&](const ReceivedRequest&) { return c.answer; };
-    test::run(service->sendFiles({bytesFile("a.png", "A")}, "p", QString::fromLatin1(c.name), peer()));
+    const SessionStatus ended =
+        test::run(service->sendFiles({bytesFile("a.png", "A")}, "p", QString::fromLatin1(c.name), peer()));
+    EXPECT_EQ(ended, c.status.value_or(SessionStatus::finished));
     EXPECT_TRUE(requestsTo("/tolmek/ostel/upload").isEmpty());
     const auto session = service->state().constFind(QString::fromLatin1(c.name));
     ASSERT_EQ(session != service->state().constEnd(), c.status.has_value());
@@ -148,7 +151,8 @@ TEST_F(SendServiceUploadTest, AFailedUploadMarksItsFileAndTheSession) {
           if (r.target.contains("token-bad")) return CannedAnswer{.status = 500, .body = R"({"message":"Disk full"})"};
           return CannedAnswer{};
         });
-  test::run(service->sendFiles({bytesFile("good", "G"), bytesFile("bad", "B")}, "p", "s3", peer()));
+  EXPECT_EQ(test::run(service->sendFiles({bytesFile("good", "G"), bytesFile("bad", "B")}, "p", "s3", peer())),
+            SessionStatus::finishedWithErrors);
   ASSERT_TRUE(service->state().contains("s3"));
   const SendSessionState session = service->state().value("s3");
   EXPECT_EQ(session.status, SessionStatus::finishedWithErrors);
@@ -166,7 +170,7 @@ TEST_F(SendServiceUploadTest, ReceiverCancellingStopsTheUploadsWithoutFailures) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/tolmek/ostel/upload").size() == 2; }, 5000));
   EXPECT_TRUE(service->isSessionActive("s4"));
   service->cancelByReceiver("s4");
-  test::run(std::move(task));
+  EXPECT_EQ(test::run(std::move(task)), SessionStatus::canceledByReceiver);
   const SendSessionState session = service->state().value("s4");
   EXPECT_EQ(session.status, SessionStatus::canceledByReceiver);
   EXPECT_TRUE(session.endTime);
