@@ -37,8 +37,8 @@ for i in 1 2 3; do
 done
 sleep 1
 
-QT_QPA_PLATFORM=offscreen DISPLAY= peer_start a - "$work/home-a" --name Alpha --port 47031
-QT_QPA_PLATFORM=xcb peer_start b - "$work/home-b" --name Bravo --port 47032
+QT_QPA_PLATFORM=offscreen DISPLAY= peer_start a - "$work/home-a" --alias Alpha --port 47031
+QT_QPA_PLATFORM=xcb peer_start b - "$work/home-b" --alias Bravo --port 47032
 peer_send a pair 127.0.0.1:47032
 peer_await a '^result pair paired' 30 >/dev/null
 
@@ -54,7 +54,7 @@ python3 - "$work/a.err" "$work/b.err" <<'EOF'
 import re, statistics, sys
 from datetime import datetime
 
-line = re.compile(r'^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})\d* \[[^\]]*\] \[([^\]]*)\] (.*)$')
+line = re.compile(r'^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})\d*\s+\[[^\]]*\] \[([^\]]*)\] (.*)$')
 
 def events(path):
     out = []

@@ -29,7 +29,8 @@ trap cleanup EXIT
 unset DISPLAY
 
 size=$((256 * 1024 * 1024))
-payload="$work/payload.bin"
+# The receiving side takes pictures only; the content is never decoded on the way.
+payload="$work/payload.png"
 head -c "$size" /dev/urandom >"$payload"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -58,8 +59,8 @@ for i in $(seq "$runs"); do
   echo "raw TLS run $i: ${raw_ms[-1]} ms ($(mibps "${raw_ms[-1]}") MiB/s)"
 done
 
-QT_QPA_PLATFORM=offscreen peer_start a - "$work/home-a" --name Alpha --port 47021
-QT_QPA_PLATFORM=offscreen peer_start b - "$work/home-b" --name Bravo --port 47022
+QT_QPA_PLATFORM=offscreen peer_start a - "$work/home-a" --alias Alpha --port 47021
+QT_QPA_PLATFORM=offscreen peer_start b - "$work/home-b" --alias Bravo --port 47022
 peer_send a pair 127.0.0.1:47022
 peer_await a '^result pair paired' 30 >/dev/null
 
@@ -86,7 +87,7 @@ for i in $(seq "$runs"); do
   a_above+=($(( (a_peak - a_idle) / 1024 )))
   b_above+=($(( (b_peak - b_idle) / 1024 )))
   echo "ours run $i: ${ours_ms[-1]} ms ($(mibps "${ours_ms[-1]}") MiB/s); resident above idle: sender ${a_above[-1]} MiB (idle $((a_idle / 1024)) MiB), receiver ${b_above[-1]} MiB (idle $((b_idle / 1024)) MiB)"
-  find "$b_gallery" -maxdepth 1 -name 'payload*.bin' -delete
+  find "$b_gallery" -maxdepth 1 -name 'payload*.png' -delete
 done
 
 raw_median="$(printf '%s\n' "${raw_ms[@]}" | median)"

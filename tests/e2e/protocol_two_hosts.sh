@@ -29,7 +29,6 @@ trap cleanup EXIT
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
 peers_make_hosts calvp 10.77.0.1 10.77.0.2
-ip netns exec calvpa ping -c1 -W2 10.77.0.2 >/dev/null || fail "the two hosts do not reach each other"
 
 # The Xvfb sockets live in the file system, so a display started here is reachable from either host.
 e2e_start_display "$work" 1920x1080 none
@@ -38,8 +37,8 @@ e2e_start_display "$work" 1920x1080 none
 display_b="$DISPLAY"
 unset DISPLAY
 
-start_a() { DISPLAY="$display_a" QT_QPA_PLATFORM=xcb peer_start a calvpa "$work/home-a" --name Alpha --port 53317 "$@"; }
-start_b() { DISPLAY="$display_b" QT_QPA_PLATFORM=xcb peer_start b calvpb "$work/home-b" --name Bravo --port 53318 "$@"; }
+start_a() { DISPLAY="$display_a" QT_QPA_PLATFORM=xcb peer_start a calvpa "$work/home-a" --alias Alpha --port 53317 "$@"; }
+start_b() { DISPLAY="$display_b" QT_QPA_PLATFORM=xcb peer_start b calvpb "$work/home-b" --alias Bravo --port 53318 "$@"; }
 start_a
 start_b --decision decline
 [ "$b_port" = 53318 ] || fail "B listens on $b_port"
@@ -134,7 +133,7 @@ pass "capture while unpaired: 401, the pairing flow, then $third arrived"
 
 # A capturer without a display: the grab fails and the requester hears of it.
 peer_stop b
-QT_QPA_PLATFORM=offscreen peer_start b calvpb "$work/home-b" --name Bravo --port 53318
+QT_QPA_PLATFORM=offscreen peer_start b calvpb "$work/home-b" --alias Bravo --port 53318
 peer_send a capture $B
 peer_await b '^event capture-job ' >/dev/null
 peer_await b '^log \[TCP\] Sending /NOTIFY:-1 to Alpha, 10\.77\.0\.1' >/dev/null

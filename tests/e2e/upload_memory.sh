@@ -24,11 +24,12 @@ unset DISPLAY
 
 size=$((256 * 1024 * 1024))
 budget_kib=$((64 * 1024))
-payload="$work/payload.bin"
+# The receiving side takes pictures only; the content is never decoded on the way.
+payload="$work/payload.png"
 head -c "$size" /dev/urandom >"$payload"
 
-QT_QPA_PLATFORM=offscreen peer_start a - "$work/home-a" --name Alpha --port 47121
-QT_QPA_PLATFORM=offscreen peer_start b - "$work/home-b" --name Bravo --port 47122
+QT_QPA_PLATFORM=offscreen peer_start a - "$work/home-a" --alias Alpha --port 47121
+QT_QPA_PLATFORM=offscreen peer_start b - "$work/home-b" --alias Bravo --port 47122
 peer_send a pair 127.0.0.1:47122
 peer_await a '^result pair paired' 30 >/dev/null
 
@@ -46,7 +47,7 @@ peer_send a send 127.0.0.1:47122 "$payload"
 line="$(peer_await a '^(result|error) send ' 240)"
 [[ "$line" == *"status=SessionStatus.finished "* ]] || fail "upload failed: $line"
 ms="$(sed -nE 's/.* ms=([0-9]+).*/\1/p' <<<"$line")"
-cmp -s "$payload" "$b_gallery/payload.bin" || fail "the received file differs from the sent one"
+cmp -s "$payload" "$b_gallery/payload.png" || { ls -la "$b_gallery" >&2; tail -n 20 "$work/b.out" >&2; fail "the received file differs from the sent one"; }
 
 peer_send a rss
 a_peak="$(kib "$(peer_await a '^result rss ')" peak-kib)"

@@ -5,7 +5,8 @@
 // Everything it reports goes to standard output as one line each, words separated by blanks, values
 // as key=value; the application's own log goes to standard error.
 //
-//   calvane_peer_driver [--name NAME] [--port N] [--decision accept|decline|none]
+//   calvane_peer_driver [--alias NAME] [--port N] [--decision accept|decline|none]
+// ("--alias", not "--name": Qt's X11 platform takes "-name" and "--name" for itself.)
 //
 // Commands (an <endpoint> is ip:port; a <peer> is a fingerprint or an address of a favourite):
 //   pair <endpoint>                     ask <info>, then pair without the confirmation sheet
@@ -464,7 +465,7 @@ Options parseOptions(const QStringList& arguments) {
   for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
     const QString& key = arguments[i];
     const QString& value = arguments[i + 1];
-    if (key == u"--name"_s) options.name = value;
+    if (key == u"--alias"_s) options.name = value;
     if (key == u"--port"_s) options.port = value.toInt();
     if (key == u"--decision"_s) options.decision = parseDecision(value);
   }
