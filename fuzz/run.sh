@@ -32,7 +32,7 @@ for target in "${targets[@]}"; do
   # New inputs go to the scratch folder; the seed corpus in the tree is only read.
   args=("$scratch/$target")
   [ -d "$seeds" ] && args+=("$seeds")
-  if (cd "$scratch" && "$out/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if (cd "$scratch" && "$out/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$scratch/$target-" "${args[@]}" >"$scratch/$target.log" 2>&1); then
     runs="$(grep -oE '#[0-9]+' "$scratch/$target.log" | tail -n1)"
     echo "ok - $target: ${runs:-#0} inputs in ${seconds}s"
