@@ -7,6 +7,8 @@
 
 #include "common/Log.h"
 #include "common/SnackBar.h"
+#include "discovery/NearbyDevicesService.h"
+#include "discovery/ScanService.h"
 #include "i18n/LocaleSettings.h"
 #include "protocol/ServerNotifier.h"
 #include "security/FavoritesNotifier.h"
@@ -15,7 +17,6 @@
 #include "ui/EditFavoriteDialogState.h"
 #include "ui/KeyedListModel.h"
 #include "ui/Navigator.h"
-#include "ui/ShellServices.h"
 
 namespace calvane {
 
@@ -82,10 +83,11 @@ DevicesPageController::DevicesPageController(state::Container& container, Naviga
   m_seams.restartServer = [server = m_server](QString alias, int port) {
     return restartServerWith(server, std::move(alias), port);
   };
-  m_seams.clearNearbyDevices = [] {};
-  auto services = container.readShared(shellServicesProvider);
-  m_seams.startLightSmartScan = [services] {
-    runDetached(services->smartScanLight(), kLogger, QStringLiteral("Scan failed"));
+  // Discovery is read when a rename needs it, not when the page is built.
+  state::Container* c = &container;
+  m_seams.clearNearbyDevices = [c] { c->read(nearbyDevicesProvider).clearAll(); };
+  m_seams.startLightSmartScan = [c] {
+    runDetached(c->read(scanProvider).smartScan(true), kLogger, QStringLiteral("Scan failed"));
   };
 
   showFavorites(m_favorites->state());

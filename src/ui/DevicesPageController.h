@@ -21,7 +21,7 @@ class ServerNotifier;
 class SettingsNotifier;
 
 // What the devices page's flows ask of the world around them; the defaults use the navigator's
-// dialogs, the server, the settings and discovery. Tests replace them.
+// dialogs, the server and discovery (the nearby-devices registry and the scans). Tests replace them.
 struct DevicesPageSeams {
   // TextInputDialog: the trimmed text, or nullopt when cancelled or dismissed.
   std::function<QCoro::Task<std::optional<QString>>(QString title, QString initialText)> askText;
