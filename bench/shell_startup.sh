@@ -15,18 +15,11 @@ work="$(mktemp -d /tmp/calvane-bench.XXXXXX)"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+source "$root/tests/e2e/lib/desktop.sh"
+cleanup() { e2e_kill_tracked; rm -rf "$work"; }
 trap cleanup EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
-icewm >/dev/null 2>&1 &
-pids+=($!)
-sleep 2
+e2e_start_display "$work" 1280x800
 
 now_ms() { date +%s%3N; }
 log_ms() {  # the local time of a log line -> epoch ms
@@ -78,7 +71,7 @@ done
 min_median=$(printf '%s\n' "${min_times[@]}" | sort -n | sed -n 2p)
 "$work/minimal" >"$work/minimal.log" 2>&1 &
 min_pid=$!
-pids+=("$min_pid")
+e2e_track "$min_pid"
 for _ in $(seq 100); do grep -q shown "$work/minimal.log" && break; sleep 0.05; done
 sleep 3
 min_rss=$(rss_kib "$min_pid")
