@@ -12,10 +12,13 @@
 #include "platform/ConnectivityWatcherFactory.h"
 #include "platform/DnsSdBackendFactory.h"
 #include "platform/WindowManager.h"
+#include "protocol/PairingDecision.h"
 #include "protocol/SendService.h"
 #include "protocol/ServerHooks.h"
 #include "protocol/ServerNotifier.h"
+#include "ui/AddDeviceController.h"
 #include "ui/ImageViewerController.h"
+#include "ui/PairingRequestController.h"
 #include "ui/Navigator.h"
 #include "ui/ShellServices.h"
 
@@ -63,6 +66,10 @@ std::vector<state::Override> applicationServiceOverrides() {
       dnsSdBackendProvider.overrideWithShared(createPlatformDnsSdBackend()),
       connectivityWatcherProvider.overrideWithShared(createPlatformConnectivityWatcher()),
       serverHooksProvider.overrideWith(makeServerHooks),
+      // An incoming pairing request waits for the user's answer on the pairing page.
+      pairingDecisionProvider.overrideWith([](state::Container& c) -> std::shared_ptr<PairingDecision> {
+        return std::make_shared<PairingRequestDecision>(c, Navigator::instance());
+      }),
   };
   for (auto& discovery : discoveryOverrides()) overrides.push_back(std::move(discovery));
   return overrides;
@@ -96,6 +103,7 @@ void connectShellServices(state::Container& c) {
     restartOnNetworkChange(container, previous, next);
   });
 
+  c.read(sendServiceProvider).setConfirmPairing(pairConfirmationSheet(Navigator::instance()));
   // A failed request to a peer is re-checked against the registry before "offline" is shown.
   c.read(sendServiceProvider).setRecheckDevice([container](Device device) -> QCoro::Task<bool> {
     co_return co_await container->read(nearbyDevicesProvider).recheckDevice(std::move(device));

@@ -53,7 +53,7 @@ inline const state::Provider<CapturePageSeams> capturePageSeamsProvider{
     [](state::Container& c) { return std::make_shared<CapturePageSeams>(defaultCapturePageSeams(c)); }};
 
 // Where "Need help?" leads.
-inline const QUrl kCaptureGuideUrl{QStringLiteral("https://calvane.app/guide")};
+inline const QUrl kCaptureGuideUrl{QStringLiteral("https://calvane.example/guide")};
 
 // The screen/window choice of this run: every start begins with the screen, and the choice outlives the
 // page.
