@@ -1,7 +1,7 @@
 # Shared pieces of the end-to-end scripts: the loopback-only guard, process clean-up, and a virtual
 # display with a window manager that has a tray. Source it after `set -euo pipefail`.
 #
-#   e2e_require_isolated                refuse to run with interfaces other than loopback
+#   e2e_require_isolated                refuse to run with interfaces other than loopback (after 5 s)
 #   e2e_track <pid>                     kill this process on exit
 #   e2e_start_display <dir> [WxH] [wm]  Xvfb (display number chosen by Xvfb) + icewm unless wm=none;
 #                                       exports DISPLAY
@@ -10,6 +10,12 @@
 e2e_pids=()
 
 e2e_require_isolated() {
+  # The links of a test bed torn down just before vanish a moment after their namespaces do.
+  local tries=0
+  while ip -o link show | grep -qv ': lo:' && [ $tries -lt 50 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
   if ip -o link show | grep -qv ': lo:'; then
     echo "refusing to run with network interfaces other than loopback (use scripts/test)" >&2
     exit 1

@@ -180,6 +180,12 @@ netbed_teardown() {
     ip netns del "${netbed_ns[$name]}" 2>/dev/null || true
   done
   [ -n "$netbed_bridge" ] && ip link del "$netbed_bridge" 2>/dev/null || true
+  # Leave the namespace as it was found, so the next script's loopback-only check passes.
+  local tries=0
+  while ip -o link show | grep -qv ': lo:' && [ $tries -lt 50 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
 }
 
 # --- installations on the bed ---
