@@ -11,9 +11,6 @@ bool isCapturableDeviceType(DeviceType type) {
   return type == DeviceType::mac || type == DeviceType::windows || type == DeviceType::linux;
 }
 
-namespace {
-
-// Favourites first, in the favourites' order; the rest keep their order.
 void orderByFavorites(QList<Device>& devices, const QList<FavoriteDevice>& favorites) {
   int position = 0;
   for (const FavoriteDevice& favorite : favorites) {
@@ -29,8 +26,6 @@ void orderByFavorites(QList<Device>& devices, const QList<FavoriteDevice>& favor
     ++position;
   }
 }
-
-}  // namespace
 
 CaptureTargets computeCaptureTargets(const QList<Device>& devices, const QList<FavoriteDevice>& favorites,
                                      bool scanningNow, bool hideUnpaired, int hideDeviceTypes) {

@@ -29,6 +29,10 @@ struct CaptureTargets {
 // an unknown kind go into neither list.
 bool isCapturableDeviceType(DeviceType type);
 
+// Moves the devices that are favourites to the front, in the favourites' order; the others keep their
+// order behind them.
+void orderByFavorites(QList<Device>& devices, const QList<FavoriteDevice>& favorites);
+
 // `devices` in the registry's order.
 CaptureTargets computeCaptureTargets(const QList<Device>& devices, const QList<FavoriteDevice>& favorites,
                                      bool scanningNow, bool hideUnpaired, int hideDeviceTypes);

@@ -1,5 +1,7 @@
 #include "ui/CapturePageModel.h"
 
+#include "discovery/CaptureTargets.h"
+
 #include <cmath>
 
 namespace calvane {
@@ -19,27 +21,6 @@ std::optional<FavoriteDevice> favoriteFor(const QList<FavoriteDevice>& favorites
   return std::nullopt;
 }
 
-namespace {
-
-// Favourites first, in their order; the rest keep their order behind them.
-void putFavoritesFirst(QList<Device>& devices, const QList<FavoriteDevice>& favorites) {
-  qsizetype position = 0;
-  for (const auto& favorite : favorites) {
-    qsizetype found = -1;
-    for (qsizetype i = 0; i < devices.size(); ++i) {
-      if (devices[i].fingerprint == favorite.fingerprint) {
-        found = i;
-        break;
-      }
-    }
-    if (found < 0) continue;
-    if (found > position) devices.move(found, position);
-    ++position;
-  }
-}
-
-}  // namespace
-
 CapturePageTargets splitCaptureTargets(const QList<Device>& devices, bool scanningNow,
                                      const QList<FavoriteDevice>& favorites, bool hideUnpaired,
                                      int hideDeviceTypeBits) {
@@ -54,8 +35,8 @@ CapturePageTargets splitCaptureTargets(const QList<Device>& devices, bool scanni
                         (!favorite && hideUnpaired);
     (hidden ? targets.hiddenDevices : targets.visibleDevices).append(device);
   }
-  putFavoritesFirst(targets.visibleDevices, favorites);
-  putFavoritesFirst(targets.hiddenDevices, favorites);
+  orderByFavorites(targets.visibleDevices, favorites);
+  orderByFavorites(targets.hiddenDevices, favorites);
   return targets;
 }
 
