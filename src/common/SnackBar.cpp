@@ -14,6 +14,7 @@ SnackBarHost* snackBarHost() { return g_host; }
 
 void showSnackBar(const SnackBarOptions& options) {
   if (g_host) {
+    kLog.fine(QStringLiteral("Notice: ") + escapeControlCharacters(options.message));
     g_host->show(options);
     return;
   }

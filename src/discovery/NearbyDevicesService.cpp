@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "common/Log.h"
 #include "discovery/DiscoveryClient.h"
 #include "discovery/DiscoveryLogNotifier.h"
 #include "discovery/MulticastService.h"
@@ -140,7 +141,12 @@ void NearbyDevicesService::clearAll() {
   setState(state().withDevices({}));
 }
 
-void NearbyDevicesService::setScanningNow(bool scanning) { setState(state().withScanningNow(scanning)); }
+void NearbyDevicesService::setScanningNow(bool scanning) {
+  if (scanning != state().scanningNow) {
+    Logger(QStringLiteral("NearbyDevices")).fine(scanning ? QStringLiteral("Scan started") : QStringLiteral("Scan finished"));
+  }
+  setState(state().withScanningNow(scanning));
+}
 
 void NearbyDevicesService::markPresence(const QString& fingerprint, PresenceSource source) {
   if (fingerprint.isEmpty()) return;

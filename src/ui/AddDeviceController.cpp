@@ -85,6 +85,7 @@ QCoro::Task<> AddDeviceController::submitAddress(QString text) {
   if (!device) {
     m_busy = false;
     Q_EMIT busyChanged();
+    kLog.fine(u"No device answered at %1:%2"_s.arg(target->first).arg(target->second));
     if (!m_notFound) {
       m_notFound = true;
       Q_EMIT notFoundChanged();

@@ -140,6 +140,11 @@ void ImageViewerController::setCurrent(int index) {
   Q_EMIT currentChanged();
 }
 
+void ImageViewerController::onPictureShown(int page, const QUrl& source) {
+  if (page != m_current) return;
+  Logger(kLogger).info(QStringLiteral("Picture shown: ") + source.fileName());
+}
+
 void ImageViewerController::onScaleChanged(double scale) {
   const bool zoomed = scale > 1.0;
   if (m_zoomedIn == zoomed) return;

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <exception>
 #include <functional>
@@ -79,6 +80,8 @@ class ImageViewerController : public QObject {
   Q_INVOKABLE void onShown();
   // The view shows page p (swipe, keys, buttons): the pictures next to it are loaded ahead.
   Q_INVOKABLE void onPageChanged(int page);
+  // A page's picture is decoded and on screen; logged so that timings and scripts can see it.
+  Q_INVOKABLE void onPictureShown(int page, const QUrl& source);
   // A page's zoom changed: above 1, paging and the dismiss swipe stop.
   Q_INVOKABLE void onScaleChanged(double scale);
   Q_INVOKABLE void previous();

@@ -1,5 +1,7 @@
 #include "ui/Navigator.h"
 
+#include "common/Log.h"
+
 #include <QJSEngine>
 #include <QPointer>
 
@@ -10,6 +12,9 @@
 namespace calvane {
 
 namespace {
+// Which page, dialog or sheet is on screen, for whoever reads the log (scripts driving the window too).
+const Logger kLog(QStringLiteral("Navigator"));
+
 std::optional<QVariant> asResult(const QVariant& value) {
   if (!value.isValid() || value.isNull()) return std::nullopt;
   // QML hands undefined over as a QJSValue inside the variant.
@@ -67,6 +72,7 @@ QCoro::Task<std::optional<QVariant>> Navigator::push(RouteKind kind, QUrl source
 int Navigator::open(RouteKind kind, const QUrl& source, const QVariantMap& properties, ResultCallback onResult) {
   const int id = m_nextId++;
   m_routes.push_back(Route{id, kind, source, true, std::move(onResult)});
+  kLog.fine(QStringLiteral("Route opened: ") + source.fileName());
   QVariantMap props = properties;
   props.insert(QStringLiteral("routeId"), id);
   Q_EMIT routeOpened(id, static_cast<int>(kind), source, props);
@@ -100,6 +106,7 @@ int Navigator::showSheet(const QUrl& source, const QVariantMap& properties, cons
 void Navigator::close(std::size_t index, std::optional<QVariant> result) {
   Route route = std::move(m_routes[index]);
   m_routes.erase(m_routes.begin() + static_cast<std::ptrdiff_t>(index));
+  kLog.fine(QStringLiteral("Route closed: ") + route.source.fileName());
   Q_EMIT routeClosed(route.id);
   Q_EMIT depthChanged();
   if (route.onResult) route.onResult(result);

@@ -52,6 +52,12 @@ void SnackBarPresenter::dismiss(int serial) {
   if (serial == m_serial) hide();
 }
 
+void SnackBarPresenter::setBarHeight(qreal height) {
+  if (qFuzzyCompare(height + 1, m_barHeight + 1)) return;
+  m_barHeight = height;
+  Q_EMIT barHeightChanged();
+}
+
 void SnackBarPresenter::showInfo(const QString& message) { showInfoSnackBar(message); }
 void SnackBarPresenter::showError(const QString& message) { showErrorSnackBar(message); }
 

@@ -31,6 +31,9 @@ class SnackBarPresenter : public QObject, public SnackBarHost {
   Q_PROPERTY(QString contentRole READ contentRole NOTIFY changed)
   Q_PROPERTY(QString backgroundRole READ backgroundRole NOTIFY changed)
   Q_PROPERTY(int durationMs READ durationMs NOTIFY changed)
+  // The drawn bar's height, told by the view, so that controls on the bottom edge (the floating button)
+  // can move out of its way.
+  Q_PROPERTY(qreal barHeight READ barHeight WRITE setBarHeight NOTIFY barHeightChanged)
 
  public:
   explicit SnackBarPresenter(QObject* parent = nullptr);
@@ -64,9 +67,12 @@ class SnackBarPresenter : public QObject, public SnackBarHost {
   QString contentRole() const;
   QString backgroundRole() const;
   int durationMs() const { return m_options.durationMs; }
+  qreal barHeight() const { return m_barHeight; }
+  void setBarHeight(qreal height);
 
  Q_SIGNALS:
   void changed();
+  void barHeightChanged();
 
  private:
   void hide();
@@ -76,6 +82,7 @@ class SnackBarPresenter : public QObject, public SnackBarHost {
   int m_serial = 0;
   QTimer m_timer;
   bool m_installed = false;
+  qreal m_barHeight = 0;
 };
 
 }  // namespace calvane

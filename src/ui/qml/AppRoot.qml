@@ -24,7 +24,7 @@ Item {
         }
     }
 
-    SnackBarView { presenter: SnackBars }
+    SnackBarView { presenter: SnackBars; reportsHeight: true }
 
     // Escape closes the topmost route (home stays); Ctrl+Q quits on Linux; Meta+W closes on macOS.
     Shortcut {

@@ -147,7 +147,9 @@ Item {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 16
-                anchors.bottomMargin: 16 + (home.compact ? bottomBar.height : 0)
+                // Above the bottom bar, and above a notice on the window's bottom edge while it shows.
+                anchors.bottomMargin: 16 + Math.max(home.compact ? bottomBar.height : 0, SnackBars.barHeight)
+                Behavior on anchors.bottomMargin { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
                 highlighted: true
                 ToolTip.visible: hovered
                 ToolTip.text: tab === 0 ? Tr.text("quickOptions")

@@ -100,6 +100,7 @@ Popup {
                 imageSource: source
                 width: pager.width
                 height: pager.height
+                onPictureShown: if (viewer.controller) viewer.controller.onPictureShown(index, source)
                 onScaleReported: (scale) => {
                     if (index === pager.currentIndex && viewer.controller) viewer.controller.onScaleChanged(scale)
                 }

@@ -11,6 +11,7 @@ SheetPanel {
     panelPaddingBottom: 26
 
     Button {
+        id: sheetButton
         objectName: "messageSheetButton"
         width: parent.width
         text: sheet.buttonLabel
@@ -19,6 +20,16 @@ SheetPanel {
         padding: 16
         Material.background: sheet.errorStyle ? Colors.error : Colors.primary
         Material.foreground: sheet.errorStyle ? Colors.contentOnError : Colors.contentOnPrimary
+        // A highlighted button draws its text in the style's own highlight colour, which left dark text
+        // on the dark fill; the label takes the scheme's on-colour itself.
+        contentItem: Label {
+            text: sheetButton.text
+            font: sheetButton.font
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            color: sheet.errorStyle ? Colors.contentOnError : Colors.contentOnPrimary
+        }
         onClicked: sheet.finish(true)
     }
 }

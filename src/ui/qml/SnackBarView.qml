@@ -11,11 +11,20 @@ Item {
     id: view
     property var presenter: SnackBars
     readonly property bool shown: presenter.visible
+    // The window's own view tells the presenter how tall a fixed bar is, so the floating button rises.
+    property bool reportsHeight: false
     anchors.fill: parent
 
     function colorFor(role, fallback) {
         const c = Colors.role(role)
         return c === undefined ? fallback : c
+    }
+
+    Binding {
+        target: view.presenter
+        property: "barHeight"
+        when: view.reportsHeight
+        value: bar.visible && !bar.floating ? bar.height : 0
     }
 
     Rectangle {
@@ -81,6 +90,16 @@ Item {
                 visible: view.presenter.hasAction
                 text: view.presenter.actionLabel
                 flat: true
+                // The flat button's own text colour is dark on the dark bar; the scheme's inverse
+                // primary is the colour meant for actions on an inverse surface.
+                contentItem: Label {
+                    text: view.presenter.actionLabel
+                    font.capitalization: Font.AllUppercase
+                    font.weight: Font.Medium
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    color: view.presenter.contentRole === "default" ? Theme.inversePrimary : bar.contentColor
+                }
                 onClicked: view.presenter.triggerAction()
             }
             ToolButton {

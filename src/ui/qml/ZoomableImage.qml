@@ -15,6 +15,7 @@ Item {
     readonly property real maxScale: 10
     readonly property bool broken: picture.status === Image.Error
     signal scaleReported(real scale)
+    signal pictureShown()
 
     readonly property real shortSide: Math.min(width, height)
     readonly property real margin: shortSide < 400 ? 16 : shortSide < 700 ? 32 : 48
@@ -68,6 +69,7 @@ Item {
             asynchronous: true
             smooth: true
             mipmap: true
+            onStatusChanged: if (status === Image.Ready) page.pictureShown()
         }
         Icon {
             anchors.centerIn: parent

@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# The road of a capture as two users walk it: two real Calvane windows on two hosts (network namespaces
+# joined by a veth pair), each with its own HOME and its own virtual display (B's at 1920x1080), driven
+# with xdotool. A looks up an address that does not answer ("Failed to connect"), then B's; B's user
+# declines the pairing request (A shows the declined notice), A asks again and B approves; A captures B
+# from the capture page, the picture arrives in A's gallery folder and list and A's viewer shows it;
+# with the preview switched off in the quick options, the next capture shows the notice instead.
+# Screenshots of every step go to <build>/screenshots/road/.
+# Usage: capture_road_ui.sh <build dir>. Runs only inside a network namespace of its own.
+set -euo pipefail
+
+build="$(cd "$1" && pwd)"
+here="$(dirname "$0")"
+out="$build/screenshots/road"
+mkdir -p "$out"
+rm -f "$out"/*.png
+source "$here/lib/desktop.sh"
+e2e_require_isolated
+command -v xdotool >/dev/null || fail "xdotool is missing"
+command -v identify >/dev/null || fail "identify (imagemagick) is missing"
+
+work="$(mktemp -d /tmp/calvane-road-e2e.XXXXXX)"
+source "$here/lib/peers.sh"
+source "$here/lib/apps.sh"
+cleanup() {
+  local status=$?
+  app_stop a
+  app_stop b
+  peers_teardown
+  e2e_kill_tracked
+  if [ $status -ne 0 ]; then
+    for f in "$work"/app-*.log; do
+      [ -f "$f" ] && { echo "---- $(basename "$f") (last lines) ----"; grep -v 'Requesting' "$f" | tail -n 30; }
+    done
+  fi
+  rm -rf "$work"
+  exit $status
+}
+trap cleanup EXIT
+unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+
+peers_make_hosts calvu 10.77.0.1 10.77.0.2
+e2e_start_display "$work" 1280x900 none
+display_a="$DISPLAY"
+e2e_start_display "$work" 1920x1080 none
+display_b="$DISPLAY"
+# B's screen as the picture shows it: its window over a plain backdrop rather than black.
+convert -size 64x64 xc:steelblue "$work/backdrop.png"
+timeout 5 display -window root "$work/backdrop.png" 2>/dev/null || true
+unset DISPLAY
+
+# Both on the same port, as two installations with the defaults are, so that each finds the other.
+aw=1000
+ah=780
+app_start a calvua "$display_a" 100 60 $aw $ah '"alias": "Alpha", "port": 53317'
+app_start b calvub "$display_b" 500 100 820 860 '"alias": "Bravo", "port": 53317'
+gallery_a="$work/home-a/.local/share/Calvane/Gallery"
+prefs_a="$work/home-a/.local/share/Calvane/preferences.json"
+
+shots() {  # step name: both displays
+  app_shot a "$out/$1-a-$2.png"
+  app_shot b "$out/$1-b-$2.png"
+}
+
+# Opens the add-device dialog the way a user finds it: the devices tab, its floating button, and the
+# nearby-devices dialog's last entry.
+open_add_device() {  # [on the devices tab already]
+  app_mark a
+  if [ -z "${1:-}" ]; then
+    app_click a 110 152
+    app_await a 'Home tab: HomeTab\.devices' >/dev/null
+  fi
+  app_click a $((aw - 44)) $((ah - 44))
+  app_await a 'Route opened: NearbyDevicesDialog\.qml' >/dev/null
+  sleep 0.4
+  # The dialog holds one row whether or not discovery found B, so its last entry stays in place.
+  app_click a 432 $((ah / 2 + 57))
+  app_await a 'Route opened: AddDeviceDialog\.qml' >/dev/null
+  sleep 0.4
+}
+
+# Types an address into the open add-device dialog and submits it with Enter.
+submit_address() {
+  app_key a ctrl+a
+  app_type a "$1"
+  app_key a Return
+}
+
+# Sends the pairing request from the confirmation sheet ("Send pairing request", bottom centre).
+confirm_pairing() {
+  app_await a 'Route opened: MessageSheet\.qml' 10 >/dev/null
+  sleep 0.5
+  shots 03 pair-confirm
+  app_mark b
+  app_click a $((aw / 2)) $((ah - 31))
+  app_await b 'Route opened: PairingRequestPage\.qml' 10 >/dev/null
+  sleep 0.6
+}
+
+# ---- 1. An address that does not answer, then B's.
+open_add_device
+shots 01 add-device
+app_mark a
+submit_address 10.77.0.3
+app_await a 'No device answered at 10\.77\.0\.3:53317' 10 >/dev/null
+sleep 0.3
+shots 02 unreachable
+pass "add-device dialog: an address that does not answer shows the failure line"
+
+app_mark a
+submit_address 10.77.0.2
+confirm_pairing
+shots 04 pairing-request
+pass "B's pairing request page shows A"
+
+# ---- 2. B declines; A asks again; B approves.
+app_mark a
+app_click_colour b F44336
+app_await a 'Notice: Bravo: Pairing request declined' 10 >/dev/null
+app_await b 'Route closed: PairingRequestPage\.qml' 5 >/dev/null
+sleep 0.4
+shots 05 declined
+pass "declined on B: A shows the declined notice"
+
+# The user closes the notice (its close button sits at the bar's right end) and asks again.
+app_click a $((aw - 32)) $((ah - 38))
+sleep 0.5
+open_add_device again
+submit_address 10.77.0.2
+confirm_pairing
+app_mark a
+app_click_colour b 4CAF50
+app_await a 'Notice: Paired with Bravo' 10 >/dev/null
+sleep 0.4
+shots 06 approved
+python3 - "$prefs_a" <<'PY' || fail "A stored no paired favourite for Bravo"
+import json, sys
+devices = [json.loads(d) for d in json.load(open(sys.argv[1]))["devices"]]
+assert any(d["alias"] == "Bravo" and d["pairId"] for d in devices), devices
+PY
+pass "approved on B: A is paired with Bravo"
+
+# ---- 3. The capture page: B's card, Capture, the picture in the gallery and in the viewer.
+open_capture_page() {
+  app_mark a
+  app_click a 110 40
+  app_await a 'Home tab: HomeTab\.capture' >/dev/null
+  app_wait_scans_over a
+}
+
+# Checks that one more PNG of B's screen is in A's gallery folder and list; prints its name.
+check_arrival() {  # expected count
+  local deadline=$((SECONDS + 10)) file
+  until [ "$(find "$gallery_a" -maxdepth 1 -name '*.png' 2>/dev/null | wc -l)" -ge "$1" ]; do
+    [ $SECONDS -lt $deadline ] || fail "A's gallery folder does not hold $1 picture(s)"
+    sleep 0.1
+  done
+  file="$(ls -t "$gallery_a" | grep '\.png$' | head -n1)"
+  [ "$(identify -format '%m %wx%h' "$gallery_a/$file")" = "PNG 1920x1080" ] || fail "$file is no 1920x1080 PNG"
+  grep -qF "$file" "$prefs_a" || fail "$file is not in A's stored gallery list"
+  echo "$file"
+}
+
+open_capture_page
+shots 07 capture-page
+app_mark a
+app_click a 410 235
+app_await a '\[TCP\] Sending /CAPTURE:SCREEN to Bravo' 10 >/dev/null
+shown="$(app_await a 'Picture shown: ' 30)"
+sleep 0.4
+shots 08 viewer
+first="$(check_arrival 1)"
+[[ "$shown" == *"$first"* ]] || fail "the viewer showed ${shown##*: }, not the new $first"
+pass "capture: $first arrived in A's gallery (PNG 1920x1080) and the viewer shows it"
+
+# The viewer closes with Escape; the quick options switch the preview off.
+app_mark a
+app_key a Escape
+app_await a 'Route closed: ImageViewer\.qml' 5 >/dev/null
+app_click a $((aw - 44)) $((ah - 44))
+app_await a 'Route opened: QuickOptionsSheet\.qml' >/dev/null
+sleep 0.5
+shots 09 quick-options
+# "Show capture preview", the sheet's second switch (the sheet sits on the window's bottom edge).
+app_click a $((aw / 2 - 100)) $((ah - 112))
+deadline=$((SECONDS + 5))
+until grep -q '"preview_captures": false' "$prefs_a"; do
+  [ $SECONDS -lt $deadline ] || fail "the preview switch did not store preview_captures off"
+  sleep 0.1
+done
+shots 10 preview-off
+app_click a $((aw / 2)) $((ah - 41))
+app_await a 'Route closed: QuickOptionsSheet\.qml' 5 >/dev/null
+sleep 0.3
+
+app_mark a
+app_click a 410 235
+app_await a 'Notice: Screenshot added to Gallery' 30 >/dev/null
+sleep 0.4
+shots 11 notice
+app_seen a 'Picture shown: ' && fail "the viewer opened although the preview is off"
+second="$(check_arrival 2)"
+[ "$second" != "$first" ] || fail "the second capture replaced the first"
+pass "capture with the preview off: $second arrived and the notice shows instead of the viewer"
+
+echo "screenshots: $out"
