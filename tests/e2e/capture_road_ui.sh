@@ -22,6 +22,7 @@ command -v identify >/dev/null || fail "identify (imagemagick) is missing"
 work="$(mktemp -d /tmp/calvane-road-e2e.XXXXXX)"
 source "$here/lib/peers.sh"
 source "$here/lib/apps.sh"
+source "$here/lib/road.sh"
 cleanup() {
   local status=$?
   app_stop a
@@ -39,77 +40,27 @@ cleanup() {
 trap cleanup EXIT
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
-peers_make_hosts calvu 10.77.0.1 10.77.0.2
-e2e_start_display "$work" 1280x900 none
-display_a="$DISPLAY"
-e2e_start_display "$work" 1920x1080 none
-display_b="$DISPLAY"
-# B's screen as the picture shows it: its window over a plain backdrop rather than black.
-convert -size 64x64 xc:steelblue "$work/backdrop.png"
-timeout 5 display -window root "$work/backdrop.png" 2>/dev/null || true
-unset DISPLAY
-
-# Both on the same port, as two installations with the defaults are, so that each finds the other.
-aw=1000
-ah=780
-app_start a calvua "$display_a" 100 60 $aw $ah '"alias": "Alpha", "port": 53317'
-app_start b calvub "$display_b" 500 100 820 860 '"alias": "Bravo", "port": 53317'
-gallery_a="$work/home-a/.local/share/Calvane/Gallery"
-prefs_a="$work/home-a/.local/share/Calvane/preferences.json"
+road_start calvu
 
 shots() {  # step name: both displays
   app_shot a "$out/$1-a-$2.png"
   app_shot b "$out/$1-b-$2.png"
 }
-
-# Opens the add-device dialog the way a user finds it: the devices tab, its floating button, and the
-# nearby-devices dialog's last entry.
-open_add_device() {  # [on the devices tab already]
-  app_mark a
-  if [ -z "${1:-}" ]; then
-    app_click a 110 152
-    app_await a 'Home tab: HomeTab\.devices' >/dev/null
-  fi
-  app_click a $((aw - 44)) $((ah - 44))
-  app_await a 'Route opened: NearbyDevicesDialog\.qml' >/dev/null
-  sleep 0.4
-  # The dialog holds one row whether or not discovery found B, so its last entry stays in place.
-  app_click a 432 $((ah / 2 + 57))
-  app_await a 'Route opened: AddDeviceDialog\.qml' >/dev/null
-  sleep 0.4
-}
-
-# Types an address into the open add-device dialog and submits it with Enter.
-submit_address() {
-  app_key a ctrl+a
-  app_type a "$1"
-  app_key a Return
-}
-
-# Sends the pairing request from the confirmation sheet ("Send pairing request", bottom centre).
-confirm_pairing() {
-  app_await a 'Route opened: MessageSheet\.qml' 10 >/dev/null
-  sleep 0.5
-  shots 03 pair-confirm
-  app_mark b
-  app_click a $((aw / 2)) $((ah - 31))
-  app_await b 'Route opened: PairingRequestPage\.qml' 10 >/dev/null
-  sleep 0.6
-}
+road_step() { shots "$@"; }
 
 # ---- 1. An address that does not answer, then B's.
-open_add_device
+road_open_add_device
 shots 01 add-device
 app_mark a
-submit_address 10.77.0.3
+road_submit_address 10.77.0.3
 app_await a 'No device answered at 10\.77\.0\.3:53317' 10 >/dev/null
 sleep 0.3
 shots 02 unreachable
 pass "add-device dialog: an address that does not answer shows the failure line"
 
 app_mark a
-submit_address 10.77.0.2
-confirm_pairing
+road_submit_address 10.77.0.2
+road_confirm_pairing
 shots 04 pairing-request
 pass "B's pairing request page shows A"
 
@@ -125,9 +76,9 @@ pass "declined on B: A shows the declined notice"
 # The user closes the notice (its close button sits at the bar's right end) and asks again.
 app_click a $((aw - 32)) $((ah - 38))
 sleep 0.5
-open_add_device again
-submit_address 10.77.0.2
-confirm_pairing
+road_open_add_device again
+road_submit_address 10.77.0.2
+road_confirm_pairing
 app_mark a
 app_click_colour b 4CAF50
 app_await a 'Notice: Paired with Bravo' 10 >/dev/null
@@ -141,12 +92,6 @@ PY
 pass "approved on B: A is paired with Bravo"
 
 # ---- 3. The capture page: B's card, Capture, the picture in the gallery and in the viewer.
-open_capture_page() {
-  app_mark a
-  app_click a 110 40
-  app_await a 'Home tab: HomeTab\.capture' >/dev/null
-  app_wait_scans_over a
-}
 
 # Checks that one more PNG of B's screen is in A's gallery folder and list; prints its name.
 check_arrival() {  # expected count
@@ -161,10 +106,10 @@ check_arrival() {  # expected count
   echo "$file"
 }
 
-open_capture_page
+road_open_capture_page
 shots 07 capture-page
 app_mark a
-app_click a 410 235
+road_click_b
 app_await a '\[TCP\] Sending /CAPTURE:SCREEN to Bravo' 10 >/dev/null
 shown="$(app_await a 'Picture shown: ' 30)"
 sleep 0.4
@@ -194,7 +139,7 @@ app_await a 'Route closed: QuickOptionsSheet\.qml' 5 >/dev/null
 sleep 0.3
 
 app_mark a
-app_click a 410 235
+road_click_b
 app_await a 'Notice: Screenshot added to Gallery' 30 >/dev/null
 sleep 0.4
 shots 11 notice

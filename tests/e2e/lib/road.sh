@@ -1,0 +1,91 @@
+# The capture road between two real windows: A (the requester, 1000x780 on a 1280x900 display) and B
+# (the capturer, on a 1920x1080 display), on hosts 10.77.0.1 and 10.77.0.2 of lib/peers.sh, both on
+# port 53317 as two installations with the defaults are, so that each finds the other. The steps click
+# where a user clicks in A's wide layout. Source after lib/desktop.sh, lib/peers.sh and lib/apps.sh.
+#
+#   road_start <namespace prefix>       the hosts, the displays and both applications; sets aw, ah,
+#                                       gallery_a, prefs_a, display_a, display_b
+#   road_step <number> <name>           called at the steps worth a screenshot; does nothing unless the
+#                                       script defines it again
+#   road_open_add_device [again]        the devices tab (unless "again": already there), its floating
+#                                       button, the nearby-devices dialog's "Look up IP address"
+#   road_submit_address <text>          types into the add-device dialog and presses Enter
+#   road_confirm_pairing                "Send pairing request" on A's sheet; waits for B's pairing page
+#   road_pair                           the whole pairing, approved on B
+#   road_open_capture_page              the capture tab, once discovery's scans have settled
+#   road_click_b / road_b_card          the click on B's card (the first of the capture list) / its place
+
+road_step() { :; }
+
+road_start() {
+  local prefix="$1"
+  peers_make_hosts "$prefix" 10.77.0.1 10.77.0.2
+  e2e_start_display "$work" 1280x900 none
+  display_a="$DISPLAY"
+  e2e_start_display "$work" 1920x1080 none
+  display_b="$DISPLAY"
+  # B's screen as its pictures show it: its window over a plain backdrop rather than black.
+  convert -size 64x64 xc:steelblue "$work/backdrop.png"
+  timeout 5 display -window root "$work/backdrop.png" 2>/dev/null || true
+  unset DISPLAY
+  aw=1000
+  ah=780
+  app_start a "${prefix}a" "$display_a" 100 60 $aw $ah '"alias": "Alpha", "port": 53317'
+  app_start b "${prefix}b" "$display_b" 500 100 820 860 '"alias": "Bravo", "port": 53317'
+  gallery_a="$work/home-a/.local/share/Calvane/Gallery"
+  prefs_a="$work/home-a/.local/share/Calvane/preferences.json"
+}
+
+road_open_add_device() {
+  app_mark a
+  if [ -z "${1:-}" ]; then
+    app_click a 110 152
+    app_await a 'Home tab: HomeTab\.devices' >/dev/null
+  fi
+  app_click a $((aw - 44)) $((ah - 44))
+  app_await a 'Route opened: NearbyDevicesDialog\.qml' >/dev/null
+  sleep 0.4
+  # The dialog holds one row whether or not discovery found B, so its last entry stays in place.
+  app_click a 432 $((ah / 2 + 57))
+  app_await a 'Route opened: AddDeviceDialog\.qml' >/dev/null
+  sleep 0.4
+}
+
+road_submit_address() {
+  app_key a ctrl+a
+  app_type a "$1"
+  app_key a Return
+}
+
+road_confirm_pairing() {
+  app_await a 'Route opened: MessageSheet\.qml' 10 >/dev/null
+  sleep 0.5
+  road_step 03 pair-confirm
+  app_mark b
+  # The sheet's one button spans its width on the window's bottom edge.
+  app_click a $((aw / 2)) $((ah - 31))
+  app_await b 'Route opened: PairingRequestPage\.qml' 10 >/dev/null
+  sleep 0.6
+}
+
+road_pair() {
+  road_open_add_device
+  app_mark a
+  road_submit_address 10.77.0.2
+  road_confirm_pairing
+  app_mark a
+  # Approve is the page's green button (wherever the layout puts it).
+  app_click_colour b 4CAF50
+  app_await a 'Notice: Paired with Bravo' 10 >/dev/null
+}
+
+road_open_capture_page() {
+  app_mark a
+  app_click a 110 40
+  app_await a 'Home tab: HomeTab\.capture' >/dev/null
+  app_wait_scans_over a
+}
+
+road_b_card() { echo "410 235"; }
+# shellcheck disable=SC2046
+road_click_b() { app_click a $(road_b_card); }
