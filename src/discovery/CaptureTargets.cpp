@@ -7,8 +7,14 @@
 
 namespace calvane {
 
-bool isCapturableDeviceType(DeviceType type) {
-  return type == DeviceType::mac || type == DeviceType::windows || type == DeviceType::linux;
+bool isCapturableDeviceType(DeviceType type) { return type != DeviceType::android && type != DeviceType::ios; }
+
+QList<DeviceType> hiddenTypesFromBits(int bits) {
+  QList<DeviceType> types;
+  for (const DeviceType type : kAllDeviceTypes) {
+    if (bits & (1 << deviceTypeIndex(type))) types << type;
+  }
+  return types;
 }
 
 void orderByFavorites(QList<Device>& devices, const QList<FavoriteDevice>& favorites) {
@@ -30,9 +36,7 @@ void orderByFavorites(QList<Device>& devices, const QList<FavoriteDevice>& favor
 CaptureTargets computeCaptureTargets(const QList<Device>& devices, const QList<FavoriteDevice>& favorites,
                                      bool scanningNow, bool hideUnpaired, int hideDeviceTypes) {
   CaptureTargets targets;
-  for (DeviceType type : kAllDeviceTypes) {
-    if (hideDeviceTypes & (1 << deviceTypeIndex(type))) targets.hiddenTypes << type;
-  }
+  targets.hiddenTypes = hiddenTypesFromBits(hideDeviceTypes);
   for (const Device& device : devices) {
     if (!isCapturableDeviceType(device.deviceType)) continue;
     const FavoriteDevice* favorite = nullptr;

@@ -176,9 +176,8 @@ void CaptureController::attach(state::Container& container) {
 void CaptureController::recompute() {
   if (!m_container) return;
   const auto& settings = m_container->read(settingsProvider).state();
-  m_targets = splitCaptureTargets(m_feed->devices(), m_feed->scanningNow(),
-                                    m_container->read(favoritesProvider).state(), settings.hideUnpaired,
-                                    settings.hideDeviceTypes);
+  m_targets = computeCaptureTargets(m_feed->devices(), m_container->read(favoritesProvider).state(),
+                                    m_feed->scanningNow(), settings.hideUnpaired, settings.hideDeviceTypes);
   const auto raw = rawInfoOf(*m_container);
   const auto fitted = fitThisDeviceMonitor(m_thisDeviceMonitor, raw ? raw->monitorCount : std::nullopt);
   const bool monitorChanged = fitted != m_thisDeviceMonitor;

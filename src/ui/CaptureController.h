@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "common/SnackBar.h"
+#include "discovery/CaptureTargets.h"
 #include "discovery/Device.h"
 #include "gallery/GalleryItem.h"
 #include "security/FavoriteDevice.h"
@@ -103,7 +104,7 @@ class CaptureController : public QObject, public QQmlParserStatus {
   std::optional<int> thisDeviceMonitor() const;
   int thisDeviceMonitorValue() const { return thisDeviceMonitor().value_or(-1); }
   QVariantList filterEntries() const;
-  const CapturePageTargets& targets() const { return m_targets; }
+  const CaptureTargets& targets() const { return m_targets; }
   KeyedListModel& visibleRows() const { return *m_visible; }
   KeyedListModel& hiddenRows() const { return *m_hidden; }
   QObject* visibleDevicesObject() const;
@@ -152,7 +153,7 @@ class CaptureController : public QObject, public QQmlParserStatus {
   std::shared_ptr<NearbyDevicesFeed> m_feed;
   std::unique_ptr<KeyedListModel> m_visible;
   std::unique_ptr<KeyedListModel> m_hidden;
-  CapturePageTargets m_targets;
+  CaptureTargets m_targets;
   QList<CaptureRow> m_visibleRows;
   QList<CaptureRow> m_hiddenRows;
   bool m_showMore = false;

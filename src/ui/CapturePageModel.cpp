@@ -1,43 +1,14 @@
 #include "ui/CapturePageModel.h"
 
-#include "discovery/CaptureTargets.h"
-
 #include <cmath>
 
 namespace calvane {
-
-QList<DeviceType> hiddenTypesFromBits(int bits) {
-  QList<DeviceType> types;
-  for (const DeviceType type : kAllDeviceTypes) {
-    if (bits & (1 << deviceTypeIndex(type))) types.append(type);
-  }
-  return types;
-}
 
 std::optional<FavoriteDevice> favoriteFor(const QList<FavoriteDevice>& favorites, const QString& fingerprint) {
   for (const auto& favorite : favorites) {
     if (favorite.fingerprint == fingerprint) return favorite;
   }
   return std::nullopt;
-}
-
-CapturePageTargets splitCaptureTargets(const QList<Device>& devices, bool scanningNow,
-                                     const QList<FavoriteDevice>& favorites, bool hideUnpaired,
-                                     int hideDeviceTypeBits) {
-  CapturePageTargets targets;
-  targets.hiddenTypes = hiddenTypesFromBits(hideDeviceTypeBits);
-  targets.favorites = favorites;
-  targets.scanningNow = scanningNow;
-  for (const auto& device : devices) {
-    if (device.deviceType == DeviceType::android || device.deviceType == DeviceType::ios) continue;
-    const auto favorite = favoriteFor(favorites, device.fingerprint);
-    const bool hidden = targets.hiddenTypes.contains(device.deviceType) || (favorite && favorite->hideDevice) ||
-                        (!favorite && hideUnpaired);
-    (hidden ? targets.hiddenDevices : targets.visibleDevices).append(device);
-  }
-  orderByFavorites(targets.visibleDevices, favorites);
-  orderByFavorites(targets.hiddenDevices, favorites);
-  return targets;
 }
 
 std::optional<double> uploadProgressFrom(const std::optional<ReceiveSessionState>& session, const QString& ip,

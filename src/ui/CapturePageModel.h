@@ -12,27 +12,6 @@
 
 namespace calvane {
 
-// The capture page's split of the nearby devices: what the list offers, what sits behind "Show more",
-// and the inputs it was computed from.
-struct CapturePageTargets {
-  QList<Device> visibleDevices;
-  QList<Device> hiddenDevices;
-  QList<FavoriteDevice> favorites;
-  bool scanningNow = false;
-  QList<DeviceType> hiddenTypes;  // in DeviceType index order
-  bool operator==(const CapturePageTargets&) const = default;
-};
-
-// The types whose bit (1 << index) is set; higher bits are ignored.
-QList<DeviceType> hiddenTypesFromBits(int bits);
-
-// Phones and tablets are never offered; a hidden type, a favourite marked hidden or (with
-// `hideUnpaired`) a device that is no favourite goes behind "Show more". Both lists put the devices
-// that are favourites first, in the favourites' order, the others after them in registry order.
-CapturePageTargets splitCaptureTargets(const QList<Device>& devices, bool scanningNow,
-                                     const QList<FavoriteDevice>& favorites, bool hideUnpaired,
-                                     int hideDeviceTypeBits);
-
 // The first favourite with exactly this fingerprint.
 std::optional<FavoriteDevice> favoriteFor(const QList<FavoriteDevice>& favorites, const QString& fingerprint);
 

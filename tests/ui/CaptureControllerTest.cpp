@@ -26,42 +26,6 @@ QStringList ipsOf(const QList<Device>& devices) {
   return ips;
 }
 
-TEST(CaptureTargetsTest, ClassifiesAndPutsFavouritesFirst) {
-  const Device a = peer("10.0.0.1", "a");
-  const Device x = peer("10.0.0.2", "x", DeviceType::linux);
-  const Device c = peer("10.0.0.3", "c", DeviceType::mac);
-  const Device phone = peer("10.0.0.4", "p", DeviceType::android);
-  const Device tablet = peer("10.0.0.5", "t", DeviceType::ios);
-  const Device u = peer("10.0.0.6", "u", DeviceType::unknown);
-  const FavoriteDevice hiddenA = favoriteOf(a).withHideDevice(true);
-
-  struct Case {
-    const char* name;
-    QList<FavoriteDevice> favorites;
-    bool hideUnpaired;
-    int bits;
-    QStringList visible;
-    QStringList hidden;
-  };
-  const Case cases[] = {
-      {"favourites first, in their order", {favoriteOf(c), favoriteOf(a)}, false, 0,
-       {"10.0.0.3", "10.0.0.1", "10.0.0.2", "10.0.0.6"}, {}},
-      {"unpaired hidden", {favoriteOf(c, false)}, true, 0, {"10.0.0.3"}, {"10.0.0.1", "10.0.0.2", "10.0.0.6"}},
-      {"mac and windows hidden (bits 2 and 3)", {}, false, 12, {"10.0.0.2", "10.0.0.6"}, {"10.0.0.1", "10.0.0.3"}},
-      {"a favourite marked hidden", {hiddenA}, false, 0, {"10.0.0.2", "10.0.0.3", "10.0.0.6"}, {"10.0.0.1"}},
-      {"a hidden type hides favourites too", {favoriteOf(x)}, false, 1 << 4, {"10.0.0.1", "10.0.0.3", "10.0.0.6"},
-       {"10.0.0.2"}},
-  };
-  for (const auto& k : cases) {
-    const auto t = splitCaptureTargets({a, x, c, phone, tablet, u}, true, k.favorites, k.hideUnpaired, k.bits);
-    EXPECT_EQ(ipsOf(t.visibleDevices), k.visible) << k.name;
-    EXPECT_EQ(ipsOf(t.hiddenDevices), k.hidden) << k.name;
-    EXPECT_TRUE(t.scanningNow);
-  }
-  EXPECT_EQ(hiddenTypesFromBits(12), (QList<DeviceType>{DeviceType::mac, DeviceType::windows}));
-  EXPECT_EQ(hiddenTypesFromBits(1 << 9), QList<DeviceType>{});
-}
-
 ReceiveSessionState sessionFrom(const QString& ip, QList<std::pair<qint64, FileStatus>> files) {
   ReceiveSessionState s;
   s.sessionId = QStringLiteral("s1");
@@ -169,6 +133,43 @@ TEST_F(CaptureControllerTest, ListFollowsTheRegistryFavouritesAndUploads) {
   progress.notifyProgress();
   EXPECT_DOUBLE_EQ(row(1).value("progress").toDouble(), 0.25);
   EXPECT_DOUBLE_EQ(row(0).value("progress").toDouble(), -1);
+}
+
+// The page lists what discovery's capture targets give for the same registry, favourites and hiding
+// settings: peers of an unknown kind are offered, phones and tablets never.
+TEST_F(CaptureControllerTest, ListsDiscoverysCaptureTargets) {
+  make();
+  const Device a = peer("10.0.0.1", "a");
+  const Device x = peer("10.0.0.2", "x", DeviceType::linux);
+  const Device phone = peer("10.0.0.4", "p", DeviceType::android);
+  const Device tablet = peer("10.0.0.5", "t", DeviceType::ios);
+  const Device u = peer("10.0.0.6", "u", DeviceType::unknown);
+  const QList<Device> devices{a, x, phone, tablet, u};
+  fixture->feed->setDevices(devices);
+  test::run(fixture->container->read(favoritesProvider).dispatch(AddOrReplaceFavoriteAction(favoriteOf(x))));
+  auto& settings = fixture->container->read(settingsProvider);
+  const auto ipsOfRows = [](const KeyedListModel& rows) {
+    QStringList ips;
+    for (int i = 0; i < rows.count(); ++i) ips.append(rows.get(i).value("ip").toString());
+    return ips;
+  };
+  const auto expectDiscoverysSplit = [&] {
+    const auto& s = settings.state();
+    const auto expected = computeCaptureTargets(devices, fixture->container->read(favoritesProvider).state(),
+                                                false, s.hideUnpaired, s.hideDeviceTypes);
+    EXPECT_EQ(controller->targets(), expected);
+    EXPECT_EQ(ipsOfRows(controller->visibleRows()), ipsOf(expected.visibleDevices));
+    EXPECT_EQ(ipsOfRows(controller->hiddenRows()), ipsOf(expected.hiddenDevices));
+  };
+
+  expectDiscoverysSplit();
+  EXPECT_EQ(ipsOfRows(controller->visibleRows()), (QStringList{"10.0.0.2", "10.0.0.1", "10.0.0.6"}));
+  test::run(settings.setHideUnpaired(true));
+  expectDiscoverysSplit();
+  EXPECT_EQ(ipsOfRows(controller->hiddenRows()), (QStringList{"10.0.0.1", "10.0.0.6"}));
+  test::run(settings.setHiddenDeviceTypes({DeviceType::unknown, DeviceType::linux}));
+  expectDiscoverysSplit();
+  EXPECT_EQ(ipsOfRows(controller->visibleRows()), QStringList{});
 }
 
 TEST_F(CaptureControllerTest, TapCapturesWithTheCardsMonitorAndTheMonitorCycles) {
