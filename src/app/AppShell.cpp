@@ -28,6 +28,7 @@
 #include "ui/QmlRegistration.h"
 #include "ui/ShellServices.h"
 #include "ui/SnackBarPresenter.h"
+#include "ui/WelcomePageState.h"
 
 namespace calvane {
 
@@ -41,6 +42,10 @@ QCoro::Task<> closeViaWatcherLater(QPointer<AppShell> shell, WindowWatcher* watc
   timer.start(200);
   co_await qCoro(&timer, &QTimer::timeout);
   if (shell && watcher) co_await watcher->onWindowClose();
+}
+
+QCoro::Task<> finishWelcomeOf(QPointer<AppShell> shell) {
+  if (shell) co_await shell->onWelcomeFinished();
 }
 }  // namespace
 
@@ -63,6 +68,9 @@ AppShell::AppShell(state::Container& container) : m_container(container) {
           [this] { m_theme->setLocale(LocaleSettings::instance().currentLocale()); });
   m_home = std::make_unique<HomeController>(container, Navigator::instance());
   m_showWelcome = !container.read(persistenceProvider).getWelcomeCompleted();
+  // The welcome pages end the first start through this action: they await it (their button shows the
+  // progress meanwhile) and are usable again when storing the answer fails.
+  container.read(welcomeActionsProvider).finish = [self = QPointer(this)] { return finishWelcomeOf(self); };
 
   auto window = container.readShared(windowManagerProvider);
   auto host = container.readShared(mainWindowHostProvider);

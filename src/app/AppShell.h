@@ -53,9 +53,10 @@ class AppShell : public QObject {
   Q_INVOKABLE void quit();
   // The close-window shortcut: 200 ms later, the close button's path.
   Q_INVOKABLE void closeWindowSoon();
-  Q_INVOKABLE void finishWelcome() { onWelcomeFinished(); }
 
   QCoro::Task<> exitApp(bool windowAlreadyHidden = false);
+  // The welcome pages' finish action (welcomeActionsProvider): stores "welcome_completed", then takes
+  // the pages away.
   QCoro::Task<> onWelcomeFinished();
   ExitSequence& exitSequence() { return *m_exit; }
 

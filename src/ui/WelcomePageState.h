@@ -16,8 +16,8 @@ namespace calvane {
 class SettingsNotifier;
 
 // How the application ends the welcome pages shown over the home page at a first start: store that
-// they were finished and take the overlay away. While `finish` is empty the pages only announce the
-// end (WelcomePage.qml's finished() signal) and the shell does the rest.
+// they were finished and take the overlay away (the shell installs it). While `finish` is empty the
+// pages only announce the end (WelcomePage.qml's finished() signal).
 struct WelcomeActions {
   std::function<QCoro::Task<>()> finish;
 };

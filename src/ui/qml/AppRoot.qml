@@ -19,7 +19,6 @@ Item {
             WelcomeGate {
                 controller: App.home
                 showWelcome: App.showWelcome
-                onWelcomeFinished: App.finishWelcome()
             }
         }
     }

@@ -2,14 +2,14 @@ import QtQuick
 import Calvane
 import Calvane.Native
 
-// The home page, with the welcome pages over it until the user has finished them once. The home
-// page is built from the start, so its first-frame work runs while the welcome pages show.
+// The home page, with the welcome pages over it until the user has finished them once (their finish
+// action is the shell's, which stores that and clears `showWelcome`). The home page is built from the
+// start, so its first-frame work runs while the welcome pages show.
 Item {
     id: gate
     objectName: "welcomeGate"
     property var controller
     property bool showWelcome: false
-    signal welcomeFinished()
     clip: true
 
     HomePage {
@@ -25,7 +25,6 @@ Item {
         opacity: gate.showWelcome ? 1 : 0
         visible: opacity > 0
         source: Screens.welcomePage
-        onLoaded: item.finished.connect(gate.welcomeFinished)
         Behavior on opacity {
             NumberAnimation {
                 duration: 500
