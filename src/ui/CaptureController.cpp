@@ -56,6 +56,11 @@ std::optional<DeviceRawInfo> rawInfoOf(state::Container& container) {
 
 int glyphOf(DeviceType type) { return deviceTypeIcon(type).unicode(); }
 
+// This computer is announced as a Windows computer except where the build runs on another desktop.
+DeviceType thisDeviceTypeOf(const std::optional<DeviceRawInfo>& raw) {
+  return raw && raw->deviceType == DeviceType::linux ? DeviceType::linux : DeviceType::windows;
+}
+
 QVariantMap rowMap(const CaptureRow& row) {
   const Device& d = row.device;
   return {{u"ip"_s, d.ip},
@@ -171,6 +176,8 @@ void CaptureController::attach(state::Container& container) {
     Q_EMIT thisDeviceChanged();
   });
   recompute();
+  // A page made by QML read this card's texts before it had a container to read them from.
+  Q_EMIT thisDeviceChanged();
 }
 
 void CaptureController::recompute() {
@@ -233,7 +240,9 @@ QString CaptureController::thisDeviceTitle() const { return deviceTypeLabel(Devi
 QString CaptureController::thisDeviceModel() const {
   if (!m_container) return {};
   const auto raw = rawInfoOf(*m_container);
-  return raw ? raw->deviceModel : QString();
+  // As for the peers' cards: the type's name where the model is unknown.
+  if (!raw || raw->deviceModel.isEmpty()) return deviceTypeLabel(thisDeviceTypeOf(raw));
+  return raw->deviceModel;
 }
 
 QString CaptureController::thisDeviceAddress() const {
@@ -241,10 +250,7 @@ QString CaptureController::thisDeviceAddress() const {
 }
 
 int CaptureController::thisDeviceIcon() const {
-  const auto raw = m_container ? rawInfoOf(*m_container) : std::nullopt;
-  // This computer is announced as a Windows computer except where the build runs on another desktop.
-  const DeviceType type = raw && raw->deviceType == DeviceType::linux ? DeviceType::linux : DeviceType::windows;
-  return glyphOf(type);
+  return glyphOf(thisDeviceTypeOf(m_container ? rawInfoOf(*m_container) : std::nullopt));
 }
 
 std::optional<int> CaptureController::thisDeviceMonitor() const {
