@@ -22,6 +22,22 @@ Dialog {
     width: Math.min(372 + leftPadding + rightPadding, parent ? parent.width - 32 : 420)
     title: titleText
     background: Rectangle { color: Colors.surfaceContainer; radius: 28 }
+    // The style's veil is a light grey in a dark theme; a scrim darkens the page behind in both.
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
+    // The style's own title band is painted in its fixed dialog colour; this one lets the dialog's
+    // surface show through, so the title follows the scheme in light and dark themes alike.
+    header: Label {
+        objectName: "dialogTitle"
+        text: frame.titleText
+        visible: text.length > 0
+        textFormat: Text.PlainText
+        elide: Label.ElideRight
+        padding: 24
+        bottomPadding: 0
+        font.pixelSize: 24
+        color: Colors.contentOnSurface
+        background: null
+    }
 
     contentItem: ScrollView {
         implicitHeight: Math.min(bodyColumn.implicitHeight, frame.parent ? frame.parent.height * 0.6 : 400)
@@ -31,10 +47,19 @@ Dialog {
             width: parent ? parent.width : 0
         }
     }
-    footer: RowLayout {
-        id: actionRow
-        layoutDirection: Qt.RightToLeft
-        spacing: 8
-        Layout.margins: 16
+    // The answers sit at the end of the row, the confirming one last, clear of the rounded corner.
+    footer: Item {
+        implicitWidth: actionRow.implicitWidth + 32
+        implicitHeight: actionRow.implicitHeight + 24
+        visible: actionRow.children.length > 0
+        Row {
+            id: actionRow
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.top: parent.top
+            anchors.topMargin: 8
+            layoutDirection: Qt.RightToLeft
+            spacing: 8
+        }
     }
 }
