@@ -177,18 +177,25 @@ TEST_F(CapturePageLayoutTest, MonitorButtonOnlyOnPairedCardsWithSeveralMonitorsI
   EXPECT_EQ(controller->mode(), 0);
 }
 
-// The pairing page in a window of the given height: compact below 550 px under the bar.
+// Whether `inner` lies wholly inside `outer`'s height.
+bool insideHeightOf(QQuickItem* inner, QQuickItem* outer) {
+  const QRectF box = inner->mapRectToItem(outer, QRectF(0, 0, inner->width(), inner->height()));
+  return box.top() >= 0 && box.bottom() <= outer->height();
+}
+
+// The pairing page in a window of the given size: compact below 550 px under the bar, and both
+// answers in view without scrolling from the window's minimum size (400 x 500) up.
 TEST_F(CapturePageLayoutTest, PairingPageTurnsCompactBelow550PixelsAndShowsTheCandidate) {
   auto seams = std::make_shared<PairingPageSeams>();
   FavoriteDevice candidate = favoriteOf(peer("10.0.0.7", "a", DeviceType::mac, std::nullopt, "<b>Mac</b> mini"));
   PairingRequestController controller(candidate, seams, Navigator::instance());
   struct Case {
-    int height;
+    int width, height;
     bool compact;
   };
-  for (const Case c : {Case{600, true}, Case{610, false}}) {
+  for (const Case c : {Case{400, 500, true}, Case{500, 600, true}, Case{500, 610, false}, Case{820, 680, false}}) {
     view.setInitialProperties({{"controller", QVariant::fromValue<QObject*>(&controller)}});
-    view.resize(500, c.height);
+    view.resize(c.width, c.height);
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Calvane/PairingRequestPage.qml")));
     ASSERT_EQ(view.status(), QQuickView::Ready);
     view.show();
@@ -200,8 +207,14 @@ TEST_F(CapturePageLayoutTest, PairingPageTurnsCompactBelow550PixelsAndShowsTheCa
     ASSERT_TRUE(name);
     EXPECT_EQ(name->property("text").toString(), "<b>Mac</b> mini");
     EXPECT_EQ(name->property("textFormat").toInt(), Qt::PlainText);
+    for (const char* answer : {"pairingApprove", "pairingDecline"}) {
+      auto* button = item(QString::fromLatin1(answer));
+      ASSERT_TRUE(button);
+      EXPECT_TRUE(insideHeightOf(button, view.rootObject())) << answer << " at " << c.width << "x" << c.height;
+    }
+    EXPECT_EQ(item("pairingScroller")->property("contentY").toDouble(), 0.0);
     if (const QString dir = qEnvironmentVariable("CALVANE_SCREENSHOT_DIR"); !dir.isEmpty()) {
-      view.grabWindow().save(QStringLiteral("%1/pairing-%2.png").arg(dir).arg(c.height));
+      view.grabWindow().save(QStringLiteral("%1/pairing-%2x%3.png").arg(dir).arg(c.width).arg(c.height));
     }
     view.setSource({});
   }

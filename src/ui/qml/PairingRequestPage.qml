@@ -24,7 +24,11 @@ Page {
         }
     }
 
+    // Scrolls only when the content is taller than the room below the bar; at the window's minimum size
+    // the compact sizes keep both answers in view.
     Flickable {
+        id: scroller
+        objectName: "pairingScroller"
         anchors.fill: parent
         contentWidth: width
         contentHeight: block.height
@@ -34,7 +38,8 @@ Page {
             id: block
             x: (parent.width - width) / 2
             width: Math.min(500, page.width - 32)
-            height: Math.max(implicitHeight, page.availableHeight)
+            // The room below the bar (the page's own height includes the bar).
+            height: Math.max(implicitHeight, scroller.height)
             spacing: 0
 
             Label {
