@@ -47,7 +47,9 @@ Dialog {
             width: parent ? parent.width : 0
         }
     }
-    // The answers sit at the end of the row, the confirming one last, clear of the rounded corner.
+    // The answers sit at the end of the row, the confirming one last, clear of the rounded corner; the
+    // row's own margins take the place of the padding below the content, so the dialog keeps its height.
+    bottomPadding: actionRow.children.length > 0 ? 0 : 24
     footer: Item {
         implicitWidth: actionRow.implicitWidth + 32
         implicitHeight: actionRow.implicitHeight + 24
