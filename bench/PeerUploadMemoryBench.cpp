@@ -22,6 +22,7 @@
 #include "security/PeerHttpClient.h"
 #include "security/SecurityContext.h"
 #include "security/TlsFingerprintCache.h"
+#include "common/MemoryTuning.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ class SinkServer {
 }  // namespace
 
 int main(int argc, char** argv) {
+  calvane::tuneAllocator();
   QCoreApplication app(argc, argv);
   constexpr qint64 kFileBytes = 256LL * 1024 * 1024;
   constexpr qint64 kBudget = 64LL * 1024 * 1024;

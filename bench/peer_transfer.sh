@@ -43,9 +43,13 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/ce
   -subj /CN=bench >/dev/null 2>&1
 raw_ms=()
 for i in $(seq "$runs"); do
-  # s_server ends a connection when its own input ends: that input stays open for the run.
+  # s_server ends a connection when its own input ends: that input stays open for the run, held by
+  # this script on a fifo (a sleeping writer would outlive the script and keep its output open).
+  rm -f "$work/raw.in"
+  mkfifo "$work/raw.in"
+  exec {raw_in}<>"$work/raw.in"
   openssl s_server -accept 127.0.0.1:47011 -cert "$work/cert.pem" -key "$work/key.pem" -naccept 1 -quiet \
-    < <(sleep 600) >"$work/raw.out" 2>"$work/raw.err" &
+    <"$work/raw.in" >"$work/raw.out" 2>"$work/raw.err" &
   server=$!
   e2e_track $server
   for _ in $(seq 100); do ss -ltn 2>/dev/null | grep -q ':47011 ' && break; sleep 0.05; done
@@ -53,6 +57,7 @@ for i in $(seq "$runs"); do
   openssl s_client -connect 127.0.0.1:47011 -quiet -no_ign_eof -nocommands <"$payload" >/dev/null 2>"$work/raw-client.err"
   wait $server || true
   end=$(date +%s%N)
+  exec {raw_in}>&-
   [ "$(stat -c %s "$work/raw.out")" = "$size" ] || fail "openssl s_server received $(stat -c %s "$work/raw.out") bytes"
   raw_ms+=($(( (end - start) / 1000000 )))
   rm -f "$work/raw.out"

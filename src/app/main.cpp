@@ -9,6 +9,7 @@
 #include "app/Bootstrap.h"
 #include "common/AppPaths.h"
 #include "common/Log.h"
+#include "common/MemoryTuning.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ QCoro::Task<> start(Running* running) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  calvane::tuneAllocator();
   QApplication app(argc, argv);
   calvane::setApplicationIdentity();
   QApplication::setApplicationVersion(QStringLiteral(CALVANE_VERSION));

@@ -1,5 +1,6 @@
 #include "protocol/SendTransfer.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace calvane {
@@ -33,6 +34,8 @@ qint64 chunkSizeFor(qint64 fileSize, bool desktopPair) {
 QList<QByteArray> Rechunker::push(QByteArray chunk) {
   QList<QByteArray> out;
   if (chunk.size() < m_minimum) {
+    // Grown once to its final size rather than doubling its way there, copying as it goes.
+    if (m_buffer.isEmpty()) m_buffer.reserve(m_minimum);
     m_buffer += chunk;
     if (m_buffer.size() >= m_minimum) out.append(std::exchange(m_buffer, QByteArray()));
     return out;
@@ -49,7 +52,7 @@ QList<QByteArray> Rechunker::finish() {
 }
 
 FileBody::FileBody(QString path, qint64 declaredSize, qint64 chunkSize)
-    : m_file(std::move(path)), m_size(declaredSize), m_rechunker(chunkSize) {}
+    : m_file(std::move(path)), m_size(declaredSize), m_readBytes(std::max<qint64>(chunkSize, 4096)), m_rechunker(chunkSize) {}
 
 QByteArray FileBody::nextChunk() {
   while (m_ready.isEmpty() && !m_finished) {
@@ -57,7 +60,7 @@ QByteArray FileBody::nextChunk() {
       throw std::runtime_error(("Cannot open " + m_file.fileName() + ": " + m_file.errorString()).toStdString());
     }
     if (m_read < m_size) {
-      const QByteArray chunk = m_file.read(std::min(kReadBytes, m_size - m_read));
+      const QByteArray chunk = m_file.read(std::min(m_readBytes, m_size - m_read));
       if (chunk.isEmpty()) {
         throw std::runtime_error(
             QStringLiteral("%1 ended after %2 of %3 bytes").arg(m_file.fileName()).arg(m_read).arg(m_size).toStdString());

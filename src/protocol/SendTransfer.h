@@ -46,13 +46,13 @@ class Rechunker {
   QByteArray m_buffer;
 };
 
-// The body of an upload from a file on disk: read in 64 KiB reads, regrouped into chunks of the chunk
-// size, and exactly `declaredSize` bytes long (a file that has since shrunk or grown fails the upload
-// rather than desynchronise the connection).
+// The body of an upload from a file on disk, exactly `declaredSize` bytes long (a file that has since
+// shrunk or grown fails the upload rather than desynchronise the connection). The file is read in
+// reads of the chunk size, so the regrouping passes them on as they are: gathering small reads into
+// large chunks would copy every byte again into freshly grown buffers, and that copying, not TLS, was
+// what bounded a large upload's speed.
 class FileBody final : public RequestBody {
  public:
-  static constexpr qint64 kReadBytes = 64 * 1024;
-
   FileBody(QString path, qint64 declaredSize, qint64 chunkSize);
   qint64 size() const override { return m_size; }
   QByteArray nextChunk() override;
@@ -60,6 +60,7 @@ class FileBody final : public RequestBody {
  private:
   QFile m_file;
   qint64 m_size;
+  qint64 m_readBytes;
   qint64 m_read = 0;
   Rechunker m_rechunker;
   QList<QByteArray> m_ready;

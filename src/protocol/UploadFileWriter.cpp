@@ -72,7 +72,9 @@ QCoro::Task<qint64> saveStreamToFile(QString path, std::function<bool()> isCance
   const auto writeBuffer = [&] {
     if (buffer.isEmpty()) return;
     writeBytes(buffer);
-    buffer.clear();
+    // resize, not clear: clear() gives the reserved memory back, and growing it again for every batch
+    // cost more than the file writes themselves.
+    buffer.resize(0);
   };
 
   std::exception_ptr failure;

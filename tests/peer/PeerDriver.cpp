@@ -67,6 +67,7 @@
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 #include "state/Container.h"
+#include "common/MemoryTuning.h"
 
 namespace calvane {
 namespace {
@@ -490,6 +491,7 @@ void routeLog() {
 }  // namespace calvane
 
 int main(int argc, char** argv) {
+  calvane::tuneAllocator();
   QGuiApplication app(argc, argv);
   calvane::setApplicationIdentity();
   calvane::routeLog();
