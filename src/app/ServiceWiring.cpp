@@ -42,9 +42,10 @@ std::shared_ptr<ServerHooks> makeServerHooks(state::Container& c) {
   hooks.openImageViewer = [](QList<GalleryItem> items, int initialIndex, QString heroTag) {
     openImageViewerDetached(std::move(items), initialIndex, std::move(heroTag));
   };
-  hooks.runCaptureJob = [container](CaptureDto request, FavoriteDevice favorite,
-                                    QString callerIp) -> QCoro::Task<> {
-    co_await runCaptureJob(*container, std::move(request), std::move(callerIp), std::move(favorite));
+  // A plain lambda handing on the job's task, not a coroutine: nothing of the closure is needed once
+  // the job has started, whatever becomes of this copy of the hook.
+  hooks.runCaptureJob = [container](CaptureDto request, FavoriteDevice favorite, QString callerIp) {
+    return runCaptureJob(*container, std::move(request), std::move(callerIp), std::move(favorite));
   };
   return std::make_shared<ServerHooks>(hooks.withDefaults());
 }
