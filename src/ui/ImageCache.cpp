@@ -64,15 +64,21 @@ QImage ImageCache::image(const QString& path, const QSize& requested) {
   const QString key = keyFor(path, requested);
   {
     QMutexLocker lock(&m_mutex);
+    while (m_decoding.contains(key)) m_decoded.wait(&m_mutex);
     if (const QImage* cached = m_cache.object(key)) return *cached;
+    m_decoding.insert(key);
   }
   QImage decoded = decode(path, requested);
-  if (decoded.isNull()) return decoded;
   {
     QMutexLocker lock(&m_mutex);
+    m_decoding.remove(key);
     // A picture larger than the whole budget is handed out but not kept.
-    if (costOf(decoded) <= m_cache.maxCost()) m_cache.insert(key, new QImage(decoded), costOf(decoded));
+    if (!decoded.isNull() && costOf(decoded) <= m_cache.maxCost()) {
+      m_cache.insert(key, new QImage(decoded), costOf(decoded));
+    }
   }
+  m_decoded.wakeAll();
+  if (decoded.isNull()) return decoded;
   QMetaObject::invokeMethod(this, &ImageCache::statsChanged, Qt::QueuedConnection);
   return decoded;
 }

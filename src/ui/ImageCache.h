@@ -4,9 +4,11 @@
 #include <QImage>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QQuickImageProvider>
 #include <QSize>
 #include <QString>
+#include <QWaitCondition>
 
 namespace calvane {
 
@@ -49,6 +51,10 @@ class ImageCache : public QObject {
   static QString keyFor(const QString& path, const QSize& size);
   mutable QMutex m_mutex;
   QCache<QString, QImage> m_cache;
+  // Keys being decoded now: a second request for one waits for that decode instead of repeating it
+  // (the viewer preloads the picture it opens on while its page asks for the same one).
+  QSet<QString> m_decoding;
+  QWaitCondition m_decoded;
 };
 
 class PictureImageProvider : public QQuickImageProvider {

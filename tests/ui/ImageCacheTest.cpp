@@ -1,6 +1,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "ui/ImageCache.h"
@@ -44,6 +47,22 @@ TEST(ImageCacheTest, KeepsDecodedPicturesWithinItsByteBudgetAndEvictsByFile) {
   cache.clear();
   EXPECT_EQ(cache.currentBytes(), 0);
   EXPECT_FALSE(cache.preload(dir.filePath(QStringLiteral("missing.png"))));
+}
+
+TEST(ImageCacheTest, RequestsThatMeetDuringADecodeShareIt) {
+  // The viewer preloads the picture it opens on while its page asks for the same one: one decode,
+  // handed to both (the same image data, not two copies of the work).
+  QTemporaryDir dir;
+  const QString path = writePicture(dir, QStringLiteral("big.png"), QSize(1920, 1080));
+  ImageCache cache;
+  std::vector<QImage> results(4);
+  std::vector<std::thread> threads;
+  for (auto& result : results) threads.emplace_back([&cache, &path, &result] { result = cache.image(path, QSize()); });
+  for (auto& thread : threads) thread.join();
+  for (const auto& result : results) {
+    ASSERT_EQ(result.size(), QSize(1920, 1080));
+    EXPECT_EQ(result.cacheKey(), results.front().cacheKey());
+  }
 }
 
 TEST(ImageCacheTest, ProviderDecodesAtTheRequestedSizeFromEncodedPaths) {

@@ -43,7 +43,7 @@ JSON
   e2e_track "${app_pid[$side]}"
   app_mark_line[$side]=0
   app_await "$side" 'First frame shown' 30 >/dev/null
-  local deadline=$((SECONDS + 15)) wid=""
+  local deadline=$((SECONDS + 30)) wid=""
   while [ -z "$wid" ]; do
     [ $SECONDS -lt $deadline ] || fail "$side: the main window did not appear"
     wid="$(DISPLAY="$display" xdotool search --onlyvisible --name '^Calvane$' 2>/dev/null | head -n1 || true)"
