@@ -14,6 +14,8 @@
 #   app_click_colour <side> <RRGGBB> [seconds]
 #                                       waits until the window shows pixels of exactly that colour (a
 #                                       button's fill, say) and clicks the middle of them
+#   app_top_of_light <side> <x> <from y> prints the first window row at or below <from y> whose pixel in
+#                                       column <x> is near white (a dialog's surface over the dark scrim)
 #   app_wait_scans_over <side> [seconds] waits until no discovery scan runs and the list has settled
 #   app_log_time <line>                 a log line's time as seconds since the epoch (with fractions)
 #   app_stop <side>                     SIGTERM, then the end
@@ -68,7 +70,7 @@ app_await() {
     fi
     if [ $SECONDS -ge $deadline ] || ! kill -0 "${app_pid[$side]}" 2>/dev/null; then
       echo "---- $side log after the mark (last lines) ----" >&2
-      tail -n +$((app_mark_line[$side] + 1)) "$work/app-$side.log" | tail -n 30 >&2
+      tail -n +$((app_mark_line[$side] + 1)) "$work/app-$side.log" | grep -v 'Requesting' | tail -n 30 >&2
       fail "$side never logged a line matching '$pattern'"
     fi
     sleep 0.05
@@ -105,7 +107,14 @@ app_find_colour() {  # side RRGGBB -> "x y" in window coordinates, or nothing
   convert "$file" -sample 25% txt:- 2>/dev/null | grep -i "#$2" |
     awk -F'[,:]' 'NR == 1 {x0 = x1 = $1; y0 = y1 = $2}
                   {if ($1 < x0) x0 = $1; if ($1 > x1) x1 = $1; if ($2 < y0) y0 = $2; if ($2 > y1) y1 = $2}
-                  END {if (NR) print int((x0 + x1) * 2), int((y0 + y1) * 2)}'
+                  END {if (NR) print int((x0 + x1) * 2), int((y0 + y1) * 2)}' || true
+}
+
+app_top_of_light() {
+  local side="$1" file="$work/edge-$1.png"
+  DISPLAY="${app_display[$side]}" import -window "${app_wid[$side]}" "$file" 2>/dev/null || return 0
+  convert "$file" -crop "1x10000+$2+0" +repage txt:- 2>/dev/null |
+    awk -F'[,:() ]+' -v from="$3" 'NR > 1 && $2 >= from && $3 > 224 && $4 > 224 && $5 > 224 {print $2; exit}' || true
 }
 
 app_click_colour() {

@@ -44,9 +44,15 @@ road_open_add_device() {
   fi
   app_click a $((aw - 44)) $((ah - 44))
   app_await a 'Route opened: NearbyDevicesDialog\.qml' >/dev/null
-  sleep 0.4
-  # The dialog holds one row whether or not discovery found B, so its last entry stays in place.
-  app_click a 432 $((ah / 2 + 57))
+  sleep 0.5
+  # "Look up IP address" lies a fixed way below the dialog's top edge (one row above it, whether
+  # "No unpaired devices" or B); the dialog's height follows the frame's own padding.
+  local top="" deadline=$((SECONDS + 5))
+  while [ -z "$top" ]; do
+    [ $SECONDS -lt $deadline ] || fail "no nearby-devices dialog on A's screen"
+    top="$(app_top_of_light a $((aw / 2)) 150)"
+  done
+  app_click a 432 $((top + 210))
   app_await a 'Route opened: AddDeviceDialog\.qml' >/dev/null
   sleep 0.4
 }
