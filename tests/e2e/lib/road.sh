@@ -24,12 +24,10 @@ road_start() {
   display_a="$DISPLAY"
   e2e_start_display "$work" 1920x1080 none
   display_b="$DISPLAY"
-  # B's screen as its pictures show it: its window over a plain backdrop rather than black.
-  convert -size 64x64 xc:steelblue "$work/backdrop.png"
-  timeout 5 display -window root "$work/backdrop.png" 2>/dev/null || true
   unset DISPLAY
   aw=1000
   ah=780
+  echo "# starting A and B"
   app_start a "${prefix}a" "$display_a" 100 60 $aw $ah '"alias": "Alpha", "port": 53317'
   app_start b "${prefix}b" "$display_b" 500 100 820 860 '"alias": "Bravo", "port": 53317'
   gallery_a="$work/home-a/.local/share/Calvane/Gallery"
@@ -37,6 +35,7 @@ road_start() {
 }
 
 road_open_add_device() {
+  echo "# A opens the add-device dialog"
   app_mark a
   if [ -z "${1:-}" ]; then
     app_click a 110 152
@@ -64,6 +63,7 @@ road_submit_address() {
 }
 
 road_confirm_pairing() {
+  echo "# A confirms the pairing request"
   app_await a 'Route opened: MessageSheet\.qml' 10 >/dev/null
   sleep 0.5
   road_step 03 pair-confirm
@@ -86,6 +86,7 @@ road_pair() {
 }
 
 road_open_capture_page() {
+  echo "# A opens the capture page"
   app_mark a
   app_click a 110 40
   app_await a 'Home tab: HomeTab\.capture' >/dev/null
