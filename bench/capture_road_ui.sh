@@ -56,23 +56,12 @@ for i in $(seq "$count"); do
   sleep 0.8
 done
 
-python3 - "$work/clicks" "$work/app-a.log" "$work/app-b.log" <<'EOF'
+PYTHONPATH="$root/bench/lib" python3 - "$work/clicks" "$work/app-a.log" "$work/app-b.log" <<'EOF'
 import re, statistics, sys
-from datetime import datetime
-
-line = re.compile(r'^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})\d*\s+\[[^\]]*\] \[([^\]]*)\] (.*)$')
-
-def events(path):
-    out = []
-    for text in open(path, encoding='utf-8', errors='replace'):
-        m = line.match(text.rstrip('\n'))
-        if m:
-            t = datetime.strptime(m.group(1), '%Y-%m-%d %H:%M:%S.%f').timestamp() * 1000
-            out.append((t, m.group(3)))
-    return out
+from calvane_log import events
 
 def first_after(evs, t0, pattern):
-    for t, msg in evs:
+    for t, _, msg in evs:
         if t >= t0 - 1 and re.search(pattern, msg):
             return t, msg
     sys.exit('no "%s" after %.0f' % (pattern, t0))

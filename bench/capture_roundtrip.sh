@@ -50,20 +50,9 @@ done
 peer_stop a
 peer_stop b
 
-python3 - "$work/a.err" "$work/b.err" <<'EOF'
+PYTHONPATH="$root/bench/lib" python3 - "$work/a.err" "$work/b.err" <<'EOF'
 import re, statistics, sys
-from datetime import datetime
-
-line = re.compile(r'^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})\d*\s+\[[^\]]*\] \[([^\]]*)\] (.*)$')
-
-def events(path):
-    out = []
-    for text in open(path, encoding='utf-8', errors='replace'):
-        m = line.match(text.rstrip('\n'))
-        if m:
-            t = datetime.strptime(m.group(1), '%Y-%m-%d %H:%M:%S.%f').timestamp() * 1000
-            out.append((t, m.group(2), m.group(3)))
-    return out
+from calvane_log import events
 
 def times(evs, pattern):
     return [(t, msg) for t, _, msg in evs if re.search(pattern, msg)]
