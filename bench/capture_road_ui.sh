@@ -14,10 +14,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 count="${2:-10}"
 
-if [ "${CALVANE_BENCH_IN_NETNS:-}" != "1" ]; then
-  exec unshare --net --mount --fork env CALVANE_BENCH_IN_NETNS=1 \
-    bash -c 'ip link set lo up; exec bash "$0" "$1" "$2"' "$0" "$build" "$count"
-fi
+source "$root/bench/lib/isolate.sh"
+bench_isolate --mount -- "$0" "$build" "$count"
 
 lib="$root/tests/e2e/lib"
 source "$lib/desktop.sh"

@@ -11,21 +11,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 count="${2:-9}"
 
-if [ "${CALVANE_BENCH_IN_NETNS:-}" != "1" ]; then
-  exec unshare --net --fork env CALVANE_BENCH_IN_NETNS=1 \
-    bash -c 'ip link set lo up; exec bash "$0" "$1" "$2"' "$0" "$build" "$count"
-fi
-
+source "$root/bench/lib/isolate.sh"
+bench_isolate -- "$0" "$build" "$count"
 source "$root/tests/e2e/lib/desktop.sh"
-e2e_require_isolated
-work="$(mktemp -d /tmp/calvane-bench-capture.XXXXXX)"
 source "$root/tests/e2e/lib/peers.sh"
-cleanup() {
-  peers_teardown
-  e2e_kill_tracked
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_peers_begin capture
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
 e2e_start_display "$work" 1920x1080 none

@@ -7,10 +7,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-${CALVANE_BUILD_DIR:-$root/build}}" && pwd)"
-if [ "${CALVANE_IN_BENCH_NETNS:-}" != "1" ]; then
-  exec unshare --net --mount --fork env CALVANE_IN_BENCH_NETNS=1 bash "$0" "$build"
-fi
-ip link set lo up
+source "$root/bench/lib/isolate.sh"
+bench_isolate --mount -- "$0" "$build"
 mount --make-rprivate / 2>/dev/null || true
 mkdir -p /run/netns && mount -t tmpfs tmpfs /run/netns
 

@@ -7,9 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 
-if [ "${CALVANE_BENCH_IN_NETNS:-}" != "1" ]; then
-  exec unshare --net --fork env CALVANE_BENCH_IN_NETNS=1 bash -c 'ip link set lo up; exec bash "$0" "$1"' "$0" "$build"
-fi
+source "$root/bench/lib/isolate.sh"
+bench_isolate -- "$0" "$build"
 
 work="$(mktemp -d /tmp/calvane-bench.XXXXXX)"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
