@@ -6,6 +6,9 @@
 # (goal >= 0.5) and the resident memory each side takes above its idle size during the upload
 # (goal <= 64 MiB on both sides).
 # Usage: bench/peer_transfer.sh [build dir] [runs, default 3]
+# With CALVANE_BENCH_PROFILE=<folder>, perf records both sides during each of our uploads (call graphs
+# through DWARF) into <folder>/{sender,receiver}-<run>.data; read them with
+# `perf report -i <file> --no-children`.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -71,9 +74,23 @@ for i in $(seq "$runs"); do
   peer_await a '^result reset-peak-rss ok' >/dev/null
   peer_send b reset-peak-rss
   peer_await b '^result reset-peak-rss ok' >/dev/null
+  profilers=()
+  if [ -n "${CALVANE_BENCH_PROFILE:-}" ]; then
+    mkdir -p "$CALVANE_BENCH_PROFILE"
+    for side in sender:$a_pid receiver:$b_pid; do
+      perf record --call-graph dwarf,16384 -F 300 -o "$CALVANE_BENCH_PROFILE/${side%%:*}-$i.data" -p "${side#*:}" \
+        >/dev/null 2>&1 &
+      profilers+=($!)
+    done
+    sleep 0.5
+  fi
   peer_send a send 127.0.0.1:47022 "$payload"
   line="$(peer_await a '^(result|error) send ' 300)"
   [[ "$line" == *"status=SessionStatus.finished "* ]] || fail "upload failed: $line"
+  if [ ${#profilers[@]} -gt 0 ]; then
+    kill -INT "${profilers[@]}"
+    wait "${profilers[@]}" || true
+  fi
   ours_ms+=("$(sed -nE 's/.* ms=([0-9]+).*/\1/p' <<<"$line")")
   peer_send a rss
   a_peak="$(kib "$(peer_await a '^result rss ')" peak-kib)"
