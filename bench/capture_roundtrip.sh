@@ -15,7 +15,8 @@ source "$root/bench/lib/isolate.sh"
 bench_isolate -- "$0" "$build" "$count"
 source "$root/tests/e2e/lib/desktop.sh"
 source "$root/tests/e2e/lib/peers.sh"
-bench_peers_begin capture
+e2e_require_isolated
+peers_begin bench-capture
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
 e2e_start_display "$work" 1920x1080 none

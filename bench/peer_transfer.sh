@@ -18,7 +18,8 @@ source "$root/bench/lib/isolate.sh"
 bench_isolate -- "$0" "$build" "$runs"
 source "$root/tests/e2e/lib/desktop.sh"
 source "$root/tests/e2e/lib/peers.sh"
-bench_peers_begin transfer
+e2e_require_isolated
+peers_begin bench-transfer
 unset DISPLAY
 
 size=$((256 * 1024 * 1024))

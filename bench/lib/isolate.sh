@@ -13,18 +13,3 @@ bench_isolate() {
   exec unshare --net "${options[@]}" --fork env CALVANE_BENCH_IN_NETNS=1 \
     bash -c 'ip link set lo up; exec bash "$@"' bash "$@"
 }
-
-# For the two-host benches, once tests/e2e/lib/desktop.sh and peers.sh are sourced (at the top level:
-# their tables would be a function's locals otherwise): the loopback guard and a work folder, both
-# torn down with the drivers on exit.
-bench_peers_begin() {
-  e2e_require_isolated
-  work="$(mktemp -d "/tmp/calvane-bench-$1.XXXXXX")"
-  trap bench_peers_cleanup EXIT
-}
-
-bench_peers_cleanup() {
-  peers_teardown
-  e2e_kill_tracked
-  rm -rf "$work"
-}

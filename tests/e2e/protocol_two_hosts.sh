@@ -16,16 +16,8 @@ source "$here/lib/desktop.sh"
 e2e_require_isolated
 command -v identify >/dev/null || fail "identify (imagemagick) is missing"
 
-work="$(mktemp -d /tmp/calvane-protocol-e2e.XXXXXX)"
 source "$here/lib/peers.sh"
-cleanup() {
-  local status=$?
-  peers_teardown
-  e2e_kill_tracked
-  rm -rf "$work"
-  exit $status
-}
-trap cleanup EXIT
+peers_begin protocol-e2e
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
 peers_make_hosts calvp 10.77.0.1 10.77.0.2

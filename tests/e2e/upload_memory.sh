@@ -10,16 +10,8 @@ here="$(dirname "$0")"
 source "$here/lib/desktop.sh"
 e2e_require_isolated
 
-work="$(mktemp -d /tmp/calvane-memory-e2e.XXXXXX)"
 source "$here/lib/peers.sh"
-cleanup() {
-  local status=$?
-  peers_teardown
-  e2e_kill_tracked
-  rm -rf "$work"
-  exit $status
-}
-trap cleanup EXIT
+peers_begin memory-e2e
 unset DISPLAY
 
 size=$((256 * 1024 * 1024))

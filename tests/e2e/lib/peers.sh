@@ -11,6 +11,8 @@
 #   peer_await <side> <regex> [seconds] waits for a line after the last command; prints it
 #   peer_stop <side>                    "quit", then the process ends
 #   peers_teardown                      ends the drivers and removes the namespaces
+#   peers_begin <label>                 sets $work to a fresh folder; on exit: peers_teardown, the tracked
+#                                       processes ended, the folder removed, the exit status kept
 
 peers_namespaces=()
 declare -A peer_pid=() peer_mark=() peer_fd=()
@@ -102,4 +104,17 @@ peers_teardown() {
   local side ns
   for side in "${!peer_pid[@]}"; do peer_stop "$side"; done
   for ns in "${peers_namespaces[@]}"; do ip netns del "$ns" 2>/dev/null || true; done
+}
+
+peers_begin() {
+  work="$(mktemp -d "/tmp/calvane-$1.XXXXXX")"
+  trap peers_cleanup EXIT
+}
+
+peers_cleanup() {
+  local status=$?
+  peers_teardown
+  e2e_kill_tracked
+  rm -rf "$work"
+  exit $status
 }
