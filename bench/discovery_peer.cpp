@@ -30,6 +30,7 @@
 #include "platform/DnsSdBackendFactory.h"
 #include "protocol/ServerNotifier.h"
 #include "settings/DeviceRawInfo.h"
+#include "security/SecurityContext.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 #include "state/Container.h"
@@ -57,7 +58,7 @@ class DiscoveryPeer : public QObject {
 
   QCoro::Task<> start() {
     try {
-      auto persistence = co_await initPersistence();
+      auto persistence = co_await initPersistence(PersistenceOptions{.securityContextGenerator = [] { return generateSecurityContext(); }});
       const DeviceRawInfo raw = co_await getDeviceRawInfo();
       std::vector<state::Override> overrides{
           persistenceProvider.overrideWithShared(persistence),

@@ -1,5 +1,5 @@
 #include "RecordFuzzSupport.h"
-#include "protocol/WireRecords.h"
+#include "model/WireRecords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return calvane::fuzz::fuzzRecord<calvane::NotifyDto>(data, size);

@@ -1,8 +1,8 @@
 // The records read back from the preference file, which anything with the user's rights can edit.
 #include "RecordFuzzSupport.h"
-#include "discovery/Device.h"
-#include "gallery/GalleryItem.h"
-#include "security/FavoriteDevice.h"
+#include "model/Device.h"
+#include "model/GalleryItem.h"
+#include "model/FavoriteDevice.h"
 #include "security/SecurityContext.h"
 
 using namespace calvane;

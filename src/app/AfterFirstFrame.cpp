@@ -11,13 +11,13 @@
 #include "i18n/LocaleSettings.h"
 #include "platform/Autostart.h"
 #include "platform/PowerEvents.h"
-#include "platform/TrayExit.h"
+#include "app/TrayExit.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
-#include "ui/HomeController.h"
-#include "ui/HomeTab.h"
-#include "ui/Navigator.h"
-#include "ui/ShellServices.h"
+#include "ui/shell/HomeController.h"
+#include "ui/shell/HomeTab.h"
+#include "ui/shell/Navigator.h"
+#include "ui/shell/ShellServices.h"
 
 namespace calvane {
 

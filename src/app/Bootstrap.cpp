@@ -10,16 +10,17 @@
 #include "common/Log.h"
 #include "common/Platform.h"
 #include "i18n/LocaleSettings.h"
-#include "platform/DynamicColors.h"
-#include "platform/ThemeBrightness.h"
-#include "platform/TrayHelper.h"
-#include "platform/WindowDimensionsService.h"
+#include "ui/theme/DynamicColors.h"
+#include "ui/theme/ThemeBrightness.h"
+#include "app/TrayHelper.h"
+#include "app/WindowDimensionsService.h"
 #include "platform/WindowManagerQt.h"
 #include "settings/DeviceRawInfo.h"
+#include "security/SecurityContext.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
-#include "ui/ImageCache.h"
-#include "ui/Navigator.h"
+#include "ui/controls/ImageCache.h"
+#include "ui/shell/Navigator.h"
 
 namespace calvane {
 
@@ -69,7 +70,7 @@ QCoro::Task<std::unique_ptr<state::Container>> bootstrap(QStringList arguments) 
 
   // Opens the store, switches to the stored or the device's language, migrates, and makes sure this
   // installation has its identity and a device name.
-  std::shared_ptr<PersistenceService> persistence = co_await initPersistence();
+  std::shared_ptr<PersistenceService> persistence = co_await initPersistence(PersistenceOptions{.securityContextGenerator = [] { return generateSecurityContext(); }});
   kInit.fine(QStringLiteral("Preferences ready"));
 
   co_await LocaleSettings::instance().installApplicationPluralRules();

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "ui/QmlRegistration.h"
+#include "ui/shell/QmlRegistration.h"
 
 namespace calvane {
 

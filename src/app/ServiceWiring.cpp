@@ -16,11 +16,11 @@
 #include "protocol/SendService.h"
 #include "protocol/ServerHooks.h"
 #include "protocol/ServerNotifier.h"
-#include "ui/AddDeviceController.h"
-#include "ui/ImageViewerController.h"
-#include "ui/PairingRequestController.h"
-#include "ui/Navigator.h"
-#include "ui/ShellServices.h"
+#include "ui/devices/AddDeviceController.h"
+#include "ui/viewer/ImageViewerController.h"
+#include "ui/pairing/PairingRequestController.h"
+#include "ui/shell/Navigator.h"
+#include "ui/shell/ShellServices.h"
 
 namespace calvane {
 

@@ -2,7 +2,7 @@
 
 #include "app/MainWindowHost.h"
 #include "app/SingleInstance.h"
-#include "platform/TrayHelper.h"
+#include "app/TrayHelper.h"
 #include "state/Container.h"
 
 namespace calvane {

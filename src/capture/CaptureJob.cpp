@@ -8,8 +8,8 @@
 #include "capture/ScreenCapture.h"
 #include "common/Log.h"
 #include "gallery/GalleryService.h"
-#include "protocol/FileNaming.h"
-#include "protocol/FileType.h"
+#include "model/FileNaming.h"
+#include "model/FileType.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <optional>
 
-#include "discovery/Device.h"
+#include "model/Device.h"
 #include "protocol/SendService.h"
 #include "protocol/SendSessionState.h"
-#include "protocol/WireRecords.h"
-#include "security/FavoriteDevice.h"
+#include "model/WireRecords.h"
+#include "model/FavoriteDevice.h"
 #include "state/Container.h"
 
 namespace calvane {

@@ -9,7 +9,7 @@
 #include "capture/ScreenshotPng.h"
 #include "common/Log.h"
 #include "gallery/GalleryService.h"
-#include "protocol/FileNaming.h"
+#include "model/FileNaming.h"
 #include "settings/PersistenceService.h"
 
 namespace calvane {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "capture/CaptureBackend.h"
-#include "gallery/GalleryItem.h"
+#include "model/GalleryItem.h"
 #include "state/Container.h"
 
 namespace calvane {

@@ -5,9 +5,9 @@
 
 #include <optional>
 
-#include "discovery/Device.h"
-#include "discovery/DeviceType.h"
-#include "security/FavoriteDevice.h"
+#include "model/Device.h"
+#include "model/DeviceType.h"
+#include "model/FavoriteDevice.h"
 #include "state/Container.h"
 #include "state/Notifier.h"
 

@@ -7,7 +7,7 @@
 
 #include "common/Log.h"
 #include "common/RecordFields.h"
-#include "discovery/DiscoveryLogNotifier.h"
+#include "common/DiscoveryLogNotifier.h"
 #include "discovery/ThisDevice.h"
 #include "protocol/ApiRoute.h"
 #include "protocol/ServerNotifier.h"

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "discovery/Device.h"
-#include "protocol/WireRecords.h"
+#include "model/Device.h"
+#include "model/WireRecords.h"
 #include "state/Container.h"
 
 namespace calvane {

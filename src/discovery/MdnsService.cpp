@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "common/Log.h"
-#include "discovery/DiscoveryLogNotifier.h"
+#include "common/DiscoveryLogNotifier.h"
 #include "discovery/Ipv4Address.h"
 #include "discovery/NearbyDevicesService.h"
 #include "discovery/NetworkState.h"

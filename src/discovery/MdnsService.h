@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "discovery/Device.h"
+#include "model/Device.h"
 #include "discovery/DnsSdBackend.h"
 #include "state/Container.h"
 

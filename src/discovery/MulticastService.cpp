@@ -8,10 +8,10 @@
 #include <stdexcept>
 
 #include "common/Log.h"
-#include "discovery/DiscoveryLogNotifier.h"
+#include "common/DiscoveryLogNotifier.h"
 #include "discovery/NearbyDevicesService.h"
 #include "protocol/ServerNotifier.h"
-#include "protocol/WireRecords.h"
+#include "model/WireRecords.h"
 #include "security/SecurityContextNotifier.h"
 #include "settings/SettingsNotifier.h"
 

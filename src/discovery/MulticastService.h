@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "discovery/DiscoveryClock.h"
-#include "protocol/SerialQueue.h"
+#include "common/SerialQueue.h"
 #include "state/Container.h"
 
 namespace calvane {

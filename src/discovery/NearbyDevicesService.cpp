@@ -4,7 +4,7 @@
 
 #include "common/Log.h"
 #include "discovery/DiscoveryClient.h"
-#include "discovery/DiscoveryLogNotifier.h"
+#include "common/DiscoveryLogNotifier.h"
 #include "discovery/MulticastService.h"
 #include "protocol/ServerNotifier.h"
 #include "security/FavoritesNotifier.h"

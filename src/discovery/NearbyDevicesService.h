@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "discovery/BoundedTaskRunner.h"
-#include "discovery/Device.h"
+#include "model/Device.h"
 #include "discovery/DiscoveryClock.h"
 #include "discovery/NearbyDevicesState.h"
 #include "discovery/SharedRun.h"
-#include "security/FavoriteDevice.h"
+#include "model/FavoriteDevice.h"
 #include "state/Container.h"
 #include "state/Notifier.h"
 

@@ -5,7 +5,7 @@
 #include <QSet>
 #include <QString>
 
-#include "discovery/Device.h"
+#include "model/Device.h"
 
 namespace calvane {
 

@@ -10,7 +10,7 @@
 #include "common/Platform.h"
 #include "common/SnackBar.h"
 #include "discovery/DiscoveryClient.h"
-#include "discovery/DiscoveryLogNotifier.h"
+#include "common/DiscoveryLogNotifier.h"
 #include "discovery/Ipv4Address.h"
 #include "discovery/MulticastService.h"
 #include "discovery/NearbyDevicesService.h"

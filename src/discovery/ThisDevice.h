@@ -1,7 +1,7 @@
 #pragma once
 
-#include "discovery/Device.h"
-#include "discovery/DeviceType.h"
+#include "model/Device.h"
+#include "model/DeviceType.h"
 #include "settings/DeviceRawInfo.h"
 #include "state/Container.h"
 #include "state/Notifier.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "protocol/FileNaming.h"
+#include "model/FileNaming.h"
 
 namespace calvane {
 

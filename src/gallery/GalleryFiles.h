@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "gallery/GalleryItem.h"
+#include "model/GalleryItem.h"
 
 namespace calvane {
 

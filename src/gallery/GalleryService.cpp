@@ -5,8 +5,9 @@
 
 #include "gallery/GalleryFiles.h"
 #include "gallery/GalleryTrash.h"
-#include "protocol/FileNaming.h"
+#include "model/FileNaming.h"
 #include "settings/PersistenceService.h"
+#include "settings/PreferenceKeys.h"
 
 namespace calvane {
 
@@ -26,7 +27,7 @@ GalleryService::GalleryService(state::Container& container)
     : GalleryService(container.readShared(persistenceProvider)) {}
 
 GalleryService::GalleryService(std::shared_ptr<PersistenceService> persistence, GalleryOptions options)
-    : state::Notifier<QList<GalleryItem>>(persistence->getGalleryItems()),
+    : state::Notifier<QList<GalleryItem>>(readGalleryItems(*persistence)),
       m_persistence(std::move(persistence)),
       m_options(std::move(options)) {
   if (!m_options.clock) m_options.clock = [] { return QDateTime::currentDateTimeUtc(); };
@@ -39,7 +40,7 @@ QString GalleryService::itemPath(const GalleryItem& item) const {
 }
 
 QCoro::Task<> GalleryService::store(QList<GalleryItem> next) {
-  co_await m_persistence->setGalleryItems(next);
+  co_await writeGalleryItems(*m_persistence, next);
   setState(std::move(next));
 }
 
@@ -122,7 +123,7 @@ QCoro::Task<> GalleryService::deleteItems(const DeleteGalleryItemsAction& action
     }
   }
   if (doomedFiles.isEmpty()) co_return;
-  co_await m_persistence->setGalleryItems(next);
+  co_await writeGalleryItems(*m_persistence, next);
   for (const QString& path : doomedFiles) QFile::remove(path);
   setState(std::move(next));
 }
@@ -130,6 +131,15 @@ QCoro::Task<> GalleryService::deleteItems(const DeleteGalleryItemsAction& action
 QCoro::Task<> GalleryService::purgeExpiredTrash() {
   co_await dispatch(
       DeleteGalleryItemsAction{isExpiredTrashItem(trashRetentionCutoff(m_options.clock().toUTC()))});
+}
+
+QList<GalleryItem> readGalleryItems(const PersistenceService& persistence) {
+  return persistence.getRecords<GalleryItem>(prefkeys::galleryItems, &GalleryItemMapper::fromMap);
+}
+
+QCoro::Task<> writeGalleryItems(PersistenceService& persistence, const QList<GalleryItem>& items) {
+  return persistence.setRecords<GalleryItem>(prefkeys::galleryItems, items,
+                                            [](const GalleryItem& item) { return item.toMap(); });
 }
 
 }  // namespace calvane

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "gallery/GalleryItem.h"
-#include "protocol/SerialQueue.h"
+#include "model/GalleryItem.h"
+#include "common/SerialQueue.h"
 #include "state/Container.h"
 #include "state/Notifier.h"
 
@@ -100,5 +100,9 @@ class GalleryService : public state::Notifier<QList<GalleryItem>> {
 
 inline const state::Provider<GalleryService> galleryProvider{
     "galleryProvider", [](state::Container& c) { return std::make_shared<GalleryService>(c); }};
+
+// The gallery list as the store keeps it under "gallery_items", one JSON text per picture.
+QList<GalleryItem> readGalleryItems(const PersistenceService& persistence);
+QCoro::Task<> writeGalleryItems(PersistenceService& persistence, const QList<GalleryItem>& items);
 
 }  // namespace calvane

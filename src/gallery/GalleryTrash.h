@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <functional>
 
-#include "gallery/GalleryItem.h"
+#include "model/GalleryItem.h"
 
 namespace calvane {
 

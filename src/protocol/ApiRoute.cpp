@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "discovery/Device.h"
+#include "model/Device.h"
 
 namespace calvane {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "protocol/WireRecords.h"
-#include "security/FavoriteDevice.h"
+#include "model/WireRecords.h"
+#include "model/FavoriteDevice.h"
 #include "state/Container.h"
 
 namespace calvane {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "discovery/Device.h"
-#include "protocol/FileDto.h"
-#include "protocol/FileType.h"
+#include "model/Device.h"
+#include "model/FileDto.h"
+#include "model/FileType.h"
 #include "protocol/ServerErrors.h"
 
 namespace calvane {

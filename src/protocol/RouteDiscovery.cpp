@@ -6,7 +6,7 @@
 
 #include "common/Platform.h"
 #include "common/SnackBar.h"
-#include "discovery/Device.h"
+#include "model/Device.h"
 #include "i18n/LocaleSettings.h"
 #include "protocol/PairingDecision.h"
 #include "protocol/RouteAnswers.h"

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "common/Utils.h"
-#include "protocol/FileNaming.h"
+#include "model/FileNaming.h"
 #include "protocol/PairingDecision.h"
 #include "protocol/ProgressNotifier.h"
 #include "protocol/RouteAnswers.h"

@@ -11,7 +11,7 @@
 
 #include "common/Log.h"
 #include "gallery/GalleryService.h"
-#include "protocol/FileNaming.h"
+#include "model/FileNaming.h"
 #include "protocol/ProgressNotifier.h"
 #include "protocol/RouteAnswers.h"
 #include "protocol/ServerRouteHandler.h"

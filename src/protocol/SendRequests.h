@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "discovery/Device.h"
+#include "model/Device.h"
 #include "protocol/ApiRoute.h"
 
 namespace calvane {

@@ -5,7 +5,7 @@
 
 #include "common/SnackBar.h"
 #include "common/Utils.h"
-#include "discovery/DiscoveryLogNotifier.h"
+#include "common/DiscoveryLogNotifier.h"
 #include "i18n/LocaleSettings.h"
 #include "protocol/ProgressNotifier.h"
 #include "security/FavoritesNotifier.h"

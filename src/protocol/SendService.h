@@ -13,11 +13,11 @@
 #include <optional>
 #include <utility>
 
-#include "discovery/Device.h"
+#include "model/Device.h"
 #include "protocol/ApiRoute.h"
 #include "protocol/SendSessionState.h"
-#include "protocol/WireRecords.h"
-#include "security/FavoriteDevice.h"
+#include "model/WireRecords.h"
+#include "model/FavoriteDevice.h"
 #include "state/Container.h"
 #include "state/Notifier.h"
 

@@ -7,9 +7,9 @@
 
 #include <optional>
 
-#include "discovery/Device.h"
-#include "protocol/FileDto.h"
-#include "protocol/FileType.h"
+#include "model/Device.h"
+#include "model/FileDto.h"
+#include "model/FileType.h"
 #include "security/PeerHttpClient.h"
 
 namespace calvane {

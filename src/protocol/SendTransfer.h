@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "discovery/Device.h"
+#include "model/Device.h"
 #include "security/PeerHttpClient.h"
 
 namespace calvane {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "discovery/Device.h"
-#include "gallery/GalleryItem.h"
-#include "protocol/WireRecords.h"
-#include "security/FavoriteDevice.h"
+#include "model/Device.h"
+#include "model/GalleryItem.h"
+#include "model/WireRecords.h"
+#include "model/FavoriteDevice.h"
 #include "state/Container.h"
 
 namespace calvane {

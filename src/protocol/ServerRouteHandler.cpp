@@ -7,7 +7,7 @@
 #include "common/Log.h"
 #include "common/Platform.h"
 #include "common/SnackBar.h"
-#include "discovery/DiscoveryLogNotifier.h"
+#include "common/DiscoveryLogNotifier.h"
 #include "gallery/GalleryService.h"
 #include "i18n/LocaleSettings.h"
 #include "protocol/ProgressNotifier.h"

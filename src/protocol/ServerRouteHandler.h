@@ -12,10 +12,10 @@
 #include "protocol/RateLimiter.h"
 #include "protocol/ReceiveSessionState.h"
 #include "protocol/ReceiveWatchdog.h"
-#include "protocol/SerialQueue.h"
+#include "common/SerialQueue.h"
 #include "protocol/ServerContext.h"
-#include "protocol/WireRecords.h"
-#include "security/FavoriteDevice.h"
+#include "model/WireRecords.h"
+#include "model/FavoriteDevice.h"
 
 namespace calvane {
 

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "common/Log.h"
-#include "protocol/FileNaming.h"
+#include "model/FileNaming.h"
 #include "protocol/ServerErrors.h"
 
 namespace calvane {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "settings/PersistenceService.h"
+#include "settings/PreferenceKeys.h"
 
 namespace calvane {
 
@@ -10,7 +11,7 @@ FavoritesNotifier::FavoritesNotifier(state::Container& container)
     : FavoritesNotifier(container.readShared(persistenceProvider)) {}
 
 FavoritesNotifier::FavoritesNotifier(std::shared_ptr<PersistenceService> persistence)
-    : state::Notifier<QList<FavoriteDevice>>(persistence->getFavoriteDevices()), m_persistence(std::move(persistence)) {}
+    : state::Notifier<QList<FavoriteDevice>>(readFavoriteDevices(*persistence)), m_persistence(std::move(persistence)) {}
 
 std::optional<FavoriteDevice> FavoritesNotifier::findByFingerprint(const QString& fingerprint) const {
   for (const auto& favorite : state()) {
@@ -20,7 +21,7 @@ std::optional<FavoriteDevice> FavoritesNotifier::findByFingerprint(const QString
 }
 
 QCoro::Task<> FavoritesNotifier::store(QList<FavoriteDevice> next) {
-  co_await m_persistence->setFavoriteDevices(next);
+  co_await writeFavoriteDevices(*m_persistence, next);
   setState(std::move(next));
 }
 
@@ -80,6 +81,14 @@ QCoro::Task<> FavoritesNotifier::apply(const ReorderFavoritesAction& action) {
   }
   next.move(action.fromIndex, action.toIndex);
   co_await store(std::move(next));
+}
+
+QList<FavoriteDevice> readFavoriteDevices(const PersistenceService& persistence) {
+  return persistence.getRecords<FavoriteDevice>(prefkeys::devices, &FavoriteDeviceMapper::fromMap);
+}
+
+QCoro::Task<> writeFavoriteDevices(PersistenceService& persistence, const QList<FavoriteDevice>& devices) {
+  return persistence.setRecords<FavoriteDevice>(prefkeys::devices, devices, &FavoriteDeviceMapper::toMap);
 }
 
 }  // namespace calvane

@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
-#include "protocol/SerialQueue.h"
-#include "security/FavoriteDevice.h"
+#include "common/SerialQueue.h"
+#include "model/FavoriteDevice.h"
 #include "state/Container.h"
 #include "state/Notifier.h"
 
@@ -80,5 +80,9 @@ class FavoritesNotifier : public state::Notifier<QList<FavoriteDevice>> {
 
 inline const state::Provider<FavoritesNotifier> favoritesProvider{
     "favoritesProvider", [](state::Container& c) { return std::make_shared<FavoritesNotifier>(c); }};
+
+// The favourites as the store keeps them under "devices", one JSON text per device.
+QList<FavoriteDevice> readFavoriteDevices(const PersistenceService& persistence);
+QCoro::Task<> writeFavoriteDevices(PersistenceService& persistence, const QList<FavoriteDevice>& devices);
 
 }  // namespace calvane

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "discovery/DeviceType.h"
+#include "model/DeviceType.h"
 #include "state/Container.h"
 
 namespace calvane {

@@ -5,14 +5,15 @@
 #include <QJsonDocument>
 #include <QSysInfo>
 #include <limits>
+#include <stdexcept>
 
 #include "common/AppPaths.h"
 #include "common/DecodeError.h"
 #include "common/Log.h"
 #include "common/RecordFields.h"
-#include "gallery/GalleryItem.h"
+#include "model/GalleryItem.h"
 #include "i18n/LocaleSettings.h"
-#include "security/FavoriteDevice.h"
+#include "model/FavoriteDevice.h"
 #include "settings/PreferenceKeys.h"
 
 namespace calvane {
@@ -69,40 +70,6 @@ QString jsonNumber(double value) {
 
 // The stored form of a colour: 32-bit ARGB, each channel its component times 255, rounded.
 qint64 argbOf(const QColor& color) { return static_cast<qint64>(color.rgba()); }
-
-// Decodes a list preference entry by entry. An entry that does not decode is skipped and logged, so
-// one damaged record never costs the user every other one. The log names the entry, never its content.
-template <class T, class Decode>
-QList<T> decodeList(const QJsonValue& stored, const char* listKey, Decode decode) {
-  QList<T> result;
-  if (stored.isUndefined() || stored.isNull()) return result;
-  if (!stored.isArray()) {
-    persistenceLog().warning(QStringLiteral("Ignoring \"%1\": it is not a list").arg(key(listKey)));
-    return result;
-  }
-  const QJsonArray entries = stored.toArray();
-  for (qsizetype index = 0; index < entries.size(); ++index) {
-    try {
-      const QJsonValue entry = entries.at(index);
-      if (!entry.isString()) throw DecodeError("the entry is not a text");
-      result.append(decode(json::parseObject(entry.toString().toUtf8())));
-    } catch (const std::exception& e) {
-      persistenceLog().warning(
-          QStringLiteral("Skipping entry %1 of \"%2\": it does not decode").arg(index).arg(key(listKey)),
-          escapeControlCharacters(QString::fromUtf8(e.what())));
-    }
-  }
-  return result;
-}
-
-template <class T, class Encode>
-QJsonArray encodeList(const QList<T>& values, Encode encode) {
-  QJsonArray entries;
-  for (const auto& value : values) {
-    entries.append(QString::fromUtf8(QJsonDocument(encode(value)).toJson(QJsonDocument::Compact)));
-  }
-  return entries;
-}
 
 LocaleSwitcher completed(LocaleSwitcher given) {
   const LocaleSwitcher fallback = LocaleSwitcher::fromLocaleSettings();
@@ -411,29 +378,42 @@ StoredSecurityContext PersistenceService::getSecurityContext() const {
   return StoredSecurityContext{*privateKey, *certificate, *fingerprint};
 }
 
-QList<FavoriteDevice> PersistenceService::getFavoriteDevices() const {
-  return decodeList<FavoriteDevice>(
-      m_store->value(key(prefkeys::devices)), prefkeys::devices,
-      [](const QJsonObject& map) { return FavoriteDeviceMapper::fromMap(map); });
-}
-QCoro::Task<> PersistenceService::setFavoriteDevices(const QList<FavoriteDevice>& devices) {
-  return m_store->setValue(key(prefkeys::devices), encodeList(devices, [](const FavoriteDevice& d) {
-                             return FavoriteDeviceMapper::toMap(d);
-                           }));
+// One damaged record never costs the user every other one. The log names the entry, never its content.
+void PersistenceService::forEachRecord(const char* listKey, const std::function<void(const QJsonObject&)>& take) const {
+  const QJsonValue stored = m_store->value(key(listKey));
+  if (stored.isUndefined() || stored.isNull()) return;
+  if (!stored.isArray()) {
+    persistenceLog().warning(QStringLiteral("Ignoring \"%1\": it is not a list").arg(key(listKey)));
+    return;
+  }
+  const QJsonArray entries = stored.toArray();
+  for (qsizetype index = 0; index < entries.size(); ++index) {
+    try {
+      const QJsonValue entry = entries.at(index);
+      if (!entry.isString()) throw DecodeError("the entry is not a text");
+      take(json::parseObject(entry.toString().toUtf8()));
+    } catch (const std::exception& e) {
+      persistenceLog().warning(
+          QStringLiteral("Skipping entry %1 of \"%2\": it does not decode").arg(index).arg(key(listKey)),
+          escapeControlCharacters(QString::fromUtf8(e.what())));
+    }
+  }
 }
 
-QList<GalleryItem> PersistenceService::getGalleryItems() const {
-  return decodeList<GalleryItem>(m_store->value(key(prefkeys::galleryItems)), prefkeys::galleryItems,
-                                 [](const QJsonObject& map) { return GalleryItemMapper::fromMap(map); });
-}
-QCoro::Task<> PersistenceService::setGalleryItems(const QList<GalleryItem>& items) {
-  return m_store->setValue(key(prefkeys::galleryItems),
-                           encodeList(items, [](const GalleryItem& item) { return item.toMap(); }));
+QCoro::Task<> PersistenceService::setRecordMaps(const char* listKey, const QList<QJsonObject>& maps) {
+  QJsonArray entries;
+  for (const auto& map : maps) {
+    entries.append(QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact)));
+  }
+  return m_store->setValue(key(listKey), entries);
 }
 
 QCoro::Task<> PersistenceService::clearAll() { return m_store->clear(); }
 
 QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(PersistenceOptions options) {
+  if (!options.securityContextGenerator) {
+    throw std::invalid_argument("initPersistence needs a security context generator");
+  }
   const QString storePath =
       options.storePath.isEmpty()
           ? QDir(applicationSupportDirectory()).filePath(QString::fromLatin1(kPreferenceFileName))
@@ -449,9 +429,7 @@ QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(PersistenceOpti
 
   const bool portMigrated = co_await migrate(*store);
 
-  SecurityContextGenerator generate = options.securityContextGenerator;
-  if (!generate) generate = [] { return generateSecurityContext(); };
-  co_await ensureSecurityContext(*store, generate);
+  co_await ensureSecurityContext(*store, options.securityContextGenerator);
 
   if (!textOf(store->value(key(prefkeys::alias)))) {
     const QString alias = co_await getDefaultAlias();

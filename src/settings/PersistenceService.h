@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QJsonObject>
 #include <QCoroTask>
 #include <QList>
 #include <QPointF>
@@ -11,15 +12,12 @@
 #include <optional>
 
 #include "i18n/AppLocale.h"
-#include "security/SecurityContext.h"
+#include "model/StoredSecurityContext.h"
 #include "settings/PreferenceStore.h"
 #include "settings/ThemeMode.h"
 #include "state/Container.h"
 
 namespace calvane {
-
-struct FavoriteDevice;
-struct GalleryItem;
 
 inline constexpr int kDefaultPort = 41283;
 inline constexpr int kFormerDefaultPort = 49283;
@@ -56,7 +54,8 @@ struct PersistenceOptions {
   QString storePath;
   // Empty: getGalleryDirectory().
   QString galleryDirectory;
-  // Empty: generateSecurityContext() with the product name as the certificate's common name.
+  // Makes this installation's identity when the store has none (start-up passes the key generator of
+  // the security layer); initPersistence throws std::invalid_argument when it is empty.
   SecurityContextGenerator securityContextGenerator;
   // Any empty member: LocaleSwitcher::fromLocaleSettings().
   LocaleSwitcher localeSwitcher;
@@ -133,16 +132,33 @@ class PersistenceService {
   // initPersistence).
   StoredSecurityContext getSecurityContext() const;
 
-  // Entries that do not decode are skipped and logged; the others come back in stored order.
-  QList<FavoriteDevice> getFavoriteDevices() const;
-  QCoro::Task<> setFavoriteDevices(const QList<FavoriteDevice>& devices);
-  QList<GalleryItem> getGalleryItems() const;
-  QCoro::Task<> setGalleryItems(const QList<GalleryItem>& items);
+  // A list of records kept as one text of JSON per entry ("devices", "gallery_items"). Each record's
+  // owner encodes and decodes its own entries; entries that do not decode are skipped and logged, the
+  // others come back in stored order.
+  template <class T>
+  QList<T> getRecords(const char* listKey, const std::function<T(const QJsonObject&)>& decode) const {
+    QList<T> result;
+    forEachRecord(listKey, [&](const QJsonObject& map) { result.append(decode(map)); });
+    return result;
+  }
+  template <class T>
+  QCoro::Task<> setRecords(const char* listKey, const QList<T>& values,
+                           const std::function<QJsonObject(const T&)>& encode) {
+    QList<QJsonObject> maps;
+    maps.reserve(values.size());
+    for (const auto& value : values) maps.append(encode(value));
+    return setRecordMaps(listKey, maps);
+  }
 
   // Removes every key, from the in-memory copy and from the file.
   QCoro::Task<> clearAll();
 
  private:
+  // Calls `take` with every entry of the list that parses; an entry that throws in `take` or does not
+  // parse is skipped and logged.
+  void forEachRecord(const char* listKey, const std::function<void(const QJsonObject&)>& take) const;
+  QCoro::Task<> setRecordMaps(const char* listKey, const QList<QJsonObject>& maps);
+
   std::unique_ptr<PreferenceStore> m_store;
   QString m_galleryDirectory;
   bool m_portMigrated;

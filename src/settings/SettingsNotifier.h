@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "discovery/DeviceType.h"
+#include "model/DeviceType.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsState.h"
 #include "state/Container.h"

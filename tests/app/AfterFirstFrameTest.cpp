@@ -6,14 +6,14 @@
 
 #include "app/AfterFirstFrame.h"
 #include "platform/PowerEvents.h"
-#include "platform/TrayExit.h"
+#include "app/TrayExit.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 #include "support/TestSupport.h"
-#include "ui/HomeController.h"
-#include "ui/Navigator.h"
-#include "ui/ShellServices.h"
-#include "ui/SnackBarPresenter.h"
+#include "ui/shell/HomeController.h"
+#include "ui/shell/Navigator.h"
+#include "ui/shell/ShellServices.h"
+#include "ui/shell/SnackBarPresenter.h"
 #include "../ui/UiTestSupport.h"
 
 namespace calvane {

@@ -6,10 +6,10 @@
 
 #include "app/AppShell.h"
 #include "app/ShellProviders.h"
-#include "platform/DynamicColors.h"
+#include "ui/theme/DynamicColors.h"
 #include "settings/PersistenceService.h"
 #include "support/TestSupport.h"
-#include "ui/WelcomePageState.h"
+#include "ui/welcome/WelcomePageState.h"
 #include "../platform/FakeWindowManager.h"
 #include "../ui/UiTestSupport.h"
 

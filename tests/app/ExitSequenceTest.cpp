@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "common/Utils.h"
-#include "platform/TrayExit.h"
+#include "app/TrayExit.h"
 #include "support/TestSupport.h"
 
 namespace calvane {

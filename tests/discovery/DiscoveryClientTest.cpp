@@ -3,7 +3,7 @@
 #include <QUrlQuery>
 
 #include "discovery/DiscoveryClient.h"
-#include "discovery/DiscoveryLogNotifier.h"
+#include "common/DiscoveryLogNotifier.h"
 #include "protocol/ServerNotifier.h"
 #include "security/PeerTestServer.h"
 #include "security/TempPersistence.h"

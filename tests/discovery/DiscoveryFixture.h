@@ -13,7 +13,7 @@
 #include "common/Utils.h"
 #include "discovery/DiscoveryClient.h"
 #include "discovery/DiscoveryClock.h"
-#include "discovery/DiscoveryLogNotifier.h"
+#include "common/DiscoveryLogNotifier.h"
 #include "discovery/MulticastService.h"
 #include "discovery/NearbyDevicesService.h"
 #include "discovery/NetworkState.h"

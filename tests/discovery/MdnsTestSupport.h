@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "discovery/DiscoveryLogNotifier.h"
+#include "common/DiscoveryLogNotifier.h"
 #include "discovery/DnsSdBackend.h"
 #include "discovery/MdnsService.h"
 #include "security/SecurityContextNotifier.h"

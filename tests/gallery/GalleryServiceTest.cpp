@@ -45,7 +45,7 @@ class GalleryServiceTest : public ::testing::Test {
   // A service over the given stored list.
   GalleryService& start(const QList<GalleryItem>& stored = {},
                         std::optional<QString> pickerPrefix = std::nullopt) {
-    test::run(persistence->setGalleryItems(stored));
+    test::run(writeGalleryItems(*persistence, stored));
     GalleryOptions options;
     options.clock = [this] { return now; };
     options.photoPickerPrefix = std::move(pickerPrefix);
@@ -55,7 +55,7 @@ class GalleryServiceTest : public ::testing::Test {
   }
 
   // What a fresh reader of the preference file sees.
-  QList<GalleryItem> storedItems() { return store.open()->getGalleryItems(); }
+  QList<GalleryItem> storedItems() { return readGalleryItems(*store.open()); }
 
   // Every later write fails: the file's place is taken by a folder that cannot be replaced.
   void breakWrites() {
@@ -277,7 +277,7 @@ TEST(GalleryTrash, TheCutoffIsThirtyDaysOfTwentyFourHours) {
 TEST(GalleryProvider, ReadsTheStoreThroughPersistenceProvider) {
   test::StoreFixture store;
   auto persistence = store.init();
-  test::run(persistence->setGalleryItems({item(u"a"_s)}));
+  test::run(writeGalleryItems(*persistence, {item(u"a"_s)}));
   state::Container container({persistenceProvider.overrideWithShared(persistence)});
   test::run(container.dispatch(galleryProvider, UpsertGalleryItemAction{item(u"b"_s)}));
   EXPECT_EQ(ids(container.read(galleryProvider).state()), (QStringList{u"b"_s, u"a"_s}));

@@ -48,22 +48,23 @@
 #include "common/Log.h"
 #include "common/SnackBar.h"
 #include "common/Utils.h"
-#include "discovery/Device.h"
+#include "model/Device.h"
 #include "gallery/GalleryService.h"
 #include "platform/CaptureBackendFactory.h"
 #include "protocol/ApiRoute.h"
-#include "protocol/FileType.h"
+#include "model/FileType.h"
 #include "protocol/PairingDecision.h"
 #include "protocol/SendRequests.h"
 #include "protocol/SendService.h"
 #include "protocol/ServerHooks.h"
 #include "protocol/ServerNotifier.h"
-#include "protocol/WireRecords.h"
+#include "model/WireRecords.h"
 #include "security/FavoritesNotifier.h"
 #include "security/HttpClients.h"
 #include "security/PeerHttpClient.h"
 #include "security/TlsFingerprintCache.h"
 #include "settings/DeviceRawInfo.h"
+#include "security/SecurityContext.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 #include "state/Container.h"
@@ -140,7 +141,7 @@ class Driver : public QObject {
 
   QCoro::Task<> start() {
     try {
-      auto persistence = co_await initPersistence();
+      auto persistence = co_await initPersistence(PersistenceOptions{.securityContextGenerator = [] { return generateSecurityContext(); }});
       const DeviceRawInfo raw = co_await getDeviceRawInfo();
       Driver* self = this;
       ServerHooks hooks;

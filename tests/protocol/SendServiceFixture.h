@@ -6,7 +6,7 @@
 #include <ostream>
 #include <optional>
 
-#include "discovery/DiscoveryLogNotifier.h"
+#include "common/DiscoveryLogNotifier.h"
 #include "protocol/SendService.h"
 #include "security/FavoritesNotifier.h"
 #include "security/PeerTestServer.h"

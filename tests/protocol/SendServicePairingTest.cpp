@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "protocol/SendServiceFixture.h"
-#include "protocol/WireRecords.h"
+#include "model/WireRecords.h"
 #include "support/TestSupport.h"
 
 namespace calvane {

@@ -7,7 +7,7 @@
 
 #include "protocol/ProgressNotifier.h"
 #include "protocol/SendServiceFixture.h"
-#include "protocol/WireRecords.h"
+#include "model/WireRecords.h"
 #include "support/TestSupport.h"
 
 namespace calvane {

@@ -21,7 +21,7 @@
 #include "HttpTestSupport.h"
 #include "common/SnackBar.h"
 #include "common/Utils.h"
-#include "discovery/DiscoveryLogNotifier.h"
+#include "common/DiscoveryLogNotifier.h"
 #include "protocol/PairingDecision.h"
 #include "protocol/ServerHooks.h"
 #include "protocol/ServerNotifier.h"

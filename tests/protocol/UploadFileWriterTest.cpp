@@ -6,7 +6,7 @@
 #include <chrono>
 #include <deque>
 
-#include "protocol/FileNaming.h"
+#include "model/FileNaming.h"
 #include "protocol/HttpRequest.h"
 #include "protocol/ServerErrors.h"
 #include "protocol/UploadFileWriter.h"

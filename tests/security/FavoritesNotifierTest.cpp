@@ -30,7 +30,7 @@ class FavoritesNotifierTest : public ::testing::Test {
   void fill(const QStringList& names) {
     QList<FavoriteDevice> list;
     for (const auto& n : names) list << favorite(n);
-    test::run(store.service->setFavoriteDevices(list));
+    test::run(writeFavoriteDevices(*store.service, list));
     notifier = std::make_unique<FavoritesNotifier>(store.service);
   }
   test::TempPersistence store{test::identityA()};
@@ -43,7 +43,7 @@ TEST_F(FavoritesNotifierTest, AddReplacesInPlaceOrAppendsAndPersists) {
   test::run(notifier->dispatch(AddOrReplaceFavoriteAction{favorite("D")}));
   EXPECT_EQ(aliases(notifier->state()), QStringList({"A", "B", "C", "D"}));
   EXPECT_EQ(notifier->state()[1].pairId, QStringLiteral("p"));
-  EXPECT_EQ(store.reopen()->getFavoriteDevices(), notifier->state());
+  EXPECT_EQ(readFavoriteDevices(*store.reopen()), notifier->state());
 }
 
 TEST_F(FavoritesNotifierTest, EndpointUpdateChangesOnlyAddressAndAlias) {
@@ -76,7 +76,7 @@ TEST_F(FavoritesNotifierTest, ReorderMovesToTheFinalPosition) {
     fill({"A", "B", "C", "D"});
     test::run(notifier->dispatch(ReorderFavoritesAction{c.from, c.to}));
     EXPECT_EQ(aliases(notifier->state()), c.expected);
-    EXPECT_EQ(aliases(store.reopen()->getFavoriteDevices()), c.expected);
+    EXPECT_EQ(aliases(readFavoriteDevices(*store.reopen())), c.expected);
   }
   EXPECT_THROW(test::run(notifier->dispatch(ReorderFavoritesAction{0, 4})), std::out_of_range);
   EXPECT_THROW(test::run(notifier->dispatch(ReorderFavoritesAction{-1, 0})), std::out_of_range);
@@ -86,7 +86,7 @@ TEST_F(FavoritesNotifierTest, RemoveTakesEveryEntryWithTheFingerprint) {
   fill({"A", "B", "A"});
   test::run(notifier->dispatch(RemoveFavoriteAction{QStringLiteral("fp-A")}));
   EXPECT_EQ(aliases(notifier->state()), QStringList({"B"}));
-  EXPECT_EQ(aliases(store.reopen()->getFavoriteDevices()), QStringList({"B"}));
+  EXPECT_EQ(aliases(readFavoriteDevices(*store.reopen())), QStringList({"B"}));
 }
 
 TEST_F(FavoritesNotifierTest, ActionsArrivingTogetherAllSurvive) {
@@ -100,7 +100,7 @@ TEST_F(FavoritesNotifierTest, ActionsArrivingTogetherAllSurvive) {
   ASSERT_EQ(notifier->state().size(), 3);
   EXPECT_EQ(notifier->state()[0].ip, QStringLiteral("10.0.0.7"));
   EXPECT_EQ(notifier->state()[1].ip, QStringLiteral("10.0.0.8"));
-  EXPECT_EQ(store.reopen()->getFavoriteDevices(), notifier->state());
+  EXPECT_EQ(readFavoriteDevices(*store.reopen()), notifier->state());
 }
 
 // Callers dispatch from coroutines with the action built in the co_await expression itself.
@@ -117,7 +117,7 @@ TEST_F(FavoritesNotifierTest, ActionsBuiltInsideACoAwaitSurvive) {
   ASSERT_EQ(aliases(notifier->state()), QStringList({"B2"}));
   const FavoriteDevice copy = notifier->state().first();  // touches every string the actions handed over
   EXPECT_EQ(copy.fingerprint, QStringLiteral("fp-B"));
-  EXPECT_EQ(store.reopen()->getFavoriteDevices(), notifier->state());
+  EXPECT_EQ(readFavoriteDevices(*store.reopen()), notifier->state());
 }
 
 TEST_F(FavoritesNotifierTest, FailedWriteFailsTheActionAndKeepsTheState) {

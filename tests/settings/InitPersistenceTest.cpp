@@ -4,7 +4,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
-#include "SettingsTestSupport.h"
+include "SettingsTestSupport.h"
+#include "security/SecurityContext.h"
 #include "i18n/LocaleSettings.h"
 
 using namespace calvane;
@@ -193,7 +194,7 @@ TEST(InitPersistence, FailedGenerationFailsTheStart) {
 TEST(InitPersistence, RealIdentityIsConsistentAndItsKeyIsNeverLogged) {
   StoreFixture f;
   auto options = f.options();
-  options.securityContextGenerator = nullptr;  // the real RSA generator
+  options.securityContextGenerator = [] { return generateSecurityContext(); };  // the real RSA generator
   test::LogCapture log;
   auto service = test::run(initPersistence(options));
   const StoredSecurityContext context = service->getSecurityContext();

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "SettingsTestSupport.h"
-#include "gallery/GalleryItem.h"
-#include "security/FavoriteDevice.h"
+#include "gallery/GalleryService.h"
+#include "security/FavoritesNotifier.h"
 #include "settings/PreferenceKeys.h"
 
 using namespace calvane;
@@ -259,15 +259,15 @@ TEST(PersistenceService, FavouritesAndGalleryItemsRoundTripInOrder) {
   const QDateTime when = QDateTime::fromMSecsSinceEpoch(1714558830000, Qt::UTC);
   const QList<GalleryItem> items{GalleryItem::create("one.png", when),
                                  GalleryItem::create("two.png", when.addSecs(5))};
-  test::run(service->setFavoriteDevices(devices));
-  test::run(service->setGalleryItems(items));
+  test::run(writeFavoriteDevices(*service, devices));
+  test::run(writeGalleryItems(*service, items));
 
   const QJsonArray stored = f.readFile().value("devices").toArray();
   ASSERT_EQ(stored.size(), 2);
   EXPECT_TRUE(stored.at(0).isString());
   EXPECT_EQ(stored.at(0).toString(), jsonText(FavoriteDeviceMapper::toMap(devices[0])));
-  EXPECT_EQ(f.open()->getFavoriteDevices(), devices);
-  EXPECT_EQ(f.open()->getGalleryItems(), items);
+  EXPECT_EQ(readFavoriteDevices(*f.open()), devices);
+  EXPECT_EQ(readGalleryItems(*f.open()), items);
 }
 
 TEST(PersistenceService, UnreadableListEntriesAreSkippedAndLoggedWithoutTheirContent) {
@@ -282,8 +282,8 @@ TEST(PersistenceService, UnreadableListEntriesAreSkippedAndLoggedWithoutTheirCon
   });
   test::LogCapture log;
   auto service = f.open();
-  EXPECT_EQ(service->getFavoriteDevices(), (QList<FavoriteDevice>{favorite("a"), favorite("b")}));
-  EXPECT_EQ(service->getGalleryItems(), QList<GalleryItem>{item});
+  EXPECT_EQ(readFavoriteDevices(*service), (QList<FavoriteDevice>{favorite("a"), favorite("b")}));
+  EXPECT_EQ(readGalleryItems(*service), QList<GalleryItem>{item});
   ASSERT_EQ(log.records.size(), 4u);
   for (const auto& r : log.records) {
     EXPECT_EQ(r.level, LogLevel::Warning);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "ui/NearbyDevicesFeed.h"
+#include "ui/devices/NearbyDevicesFeed.h"
 
 namespace calvane::test {
 

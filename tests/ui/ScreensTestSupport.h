@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "discovery/Device.h"
-#include "security/FavoriteDevice.h"
+#include "model/Device.h"
+#include "model/FavoriteDevice.h"
 #include "settings/DeviceRawInfo.h"
-#include "ui/CaptureController.h"
+#include "ui/capture/CaptureController.h"
 #include "ui/FakeNearbyDevicesFeed.h"
-#include "ui/NearbyDevicesController.h"
-#include "ui/PairingRequestController.h"
+#include "ui/devices/NearbyDevicesController.h"
+#include "ui/pairing/PairingRequestController.h"
 #include "ui/UiTestSupport.h"
 
 namespace calvane::test {

@@ -1,0 +1,135 @@
+#include "ui/controls/ImageCache.h"
+
+#include <QImageReader>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace calvane {
+
+namespace {
+qint64 costOf(const QImage& image) { return std::max<qint64>(1, image.sizeInBytes()); }
+
+QImage decode(const QString& path, const QSize& requested) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  const QSize full = reader.size();
+  if (requested.isValid() && (requested.width() > 0 || requested.height() > 0) && full.isValid()) {
+    QSize target = full;
+    if (requested.width() > 0 && requested.height() > 0) {
+      target = full.scaled(requested, Qt::KeepAspectRatio);
+    } else if (requested.width() > 0) {
+      target = QSize(requested.width(), std::max(1, full.height() * requested.width() / full.width()));
+    } else {
+      target = QSize(std::max(1, full.width() * requested.height() / full.height()), requested.height());
+    }
+    // Never upscale while decoding; the view scales up if it must.
+    if (target.width() < full.width()) reader.setScaledSize(target);
+  }
+  return reader.read();
+}
+}  // namespace
+
+ImageCache::ImageCache(QObject* parent) : QObject(parent) { m_cache.setMaxCost(kDefaultMaximumBytes); }
+
+ImageCache& ImageCache::instance() {
+  static ImageCache* cache = new ImageCache();
+  return *cache;
+}
+
+void ImageCache::setMaximumBytes(qint64 bytes) {
+  {
+    QMutexLocker lock(&m_mutex);
+    m_cache.setMaxCost(bytes);
+  }
+  Q_EMIT statsChanged();
+}
+
+qint64 ImageCache::maximumBytes() const {
+  QMutexLocker lock(&m_mutex);
+  return m_cache.maxCost();
+}
+
+qint64 ImageCache::currentBytes() const {
+  QMutexLocker lock(&m_mutex);
+  return m_cache.totalCost();
+}
+
+QString ImageCache::keyFor(const QString& path, const QSize& size) {
+  const QSize s = size.isValid() ? size : QSize(0, 0);
+  return path + QLatin1Char('\n') + QString::number(s.width()) + QLatin1Char('x') + QString::number(s.height());
+}
+
+QImage ImageCache::image(const QString& path, const QSize& requested) {
+  const QString key = keyFor(path, requested);
+  {
+    QMutexLocker lock(&m_mutex);
+    while (m_decoding.contains(key)) m_decoded.wait(&m_mutex);
+    if (const QImage* cached = m_cache.object(key)) return *cached;
+    m_decoding.insert(key);
+  }
+  QImage decoded = decode(path, requested);
+  {
+    QMutexLocker lock(&m_mutex);
+    m_decoding.remove(key);
+    // A picture larger than the whole budget is handed out but not kept.
+    if (!decoded.isNull() && costOf(decoded) <= m_cache.maxCost()) {
+      m_cache.insert(key, new QImage(decoded), costOf(decoded));
+    }
+  }
+  m_decoded.wakeAll();
+  if (decoded.isNull()) return decoded;
+  QMetaObject::invokeMethod(this, &ImageCache::statsChanged, Qt::QueuedConnection);
+  return decoded;
+}
+
+void ImageCache::evict(const QString& path) {
+  {
+    QMutexLocker lock(&m_mutex);
+    const QString prefix = path + QLatin1Char('\n');
+    const auto keys = m_cache.keys();
+    for (const auto& key : keys)
+      if (key.startsWith(prefix)) m_cache.remove(key);
+  }
+  Q_EMIT statsChanged();
+}
+
+void ImageCache::clear() {
+  {
+    QMutexLocker lock(&m_mutex);
+    m_cache.clear();
+  }
+  Q_EMIT statsChanged();
+}
+
+bool ImageCache::preload(const QString& path, int width, int height) {
+  return !image(path, QSize(width, height)).isNull();
+}
+
+bool ImageCache::contains(const QString& path, int width, int height) const {
+  QMutexLocker lock(&m_mutex);
+  return m_cache.contains(keyFor(path, QSize(width, height)));
+}
+
+QString ImageCache::sourceFor(const QString& path) {
+  return QStringLiteral("image://%1/%2").arg(QLatin1String(PictureImageProvider::kProviderId),
+                                              QString::fromUtf8(QUrl::toPercentEncoding(path, "/")));
+}
+
+PictureImageProvider::PictureImageProvider(ImageCache& cache)
+    : QQuickImageProvider(QQuickImageProvider::Image, QQmlImageProviderBase::ForceAsynchronousImageLoading),
+      m_cache(cache) {}
+
+QImage PictureImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
+  QString path = QUrl::fromPercentEncoding(id.toUtf8());
+  static const QRegularExpression version(QStringLiteral("\\?v=\\d+$"));
+  path.remove(version);
+  if (!path.startsWith(QLatin1Char('/')) && !(path.size() > 1 && path.at(1) == QLatin1Char(':'))) {
+    path.prepend(QLatin1Char('/'));
+  }
+  QImage image = m_cache.image(path, requestedSize);
+  if (size) *size = image.size();
+  return image;
+}
+
+}  // namespace calvane

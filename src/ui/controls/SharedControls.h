@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QMarginsF>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include "model/DeviceType.h"
+
+namespace calvane {
+
+inline constexpr double kCompactBreakpoint = 700;  // narrower windows get the compact layout
+inline constexpr double kMaxContentWidth = 500;
+
+// Content centred in the free width, never wider than 500, with the system insets on their sides.
+struct CenteredContentLayout {
+  double width = 0;
+  double leftInset = 0;
+  double rightInset = 0;
+  bool operator==(const CenteredContentLayout&) const = default;
+};
+
+CenteredContentLayout centeredContentLayout(double availableWidth, QMarginsF viewPadding = {});
+// left = max(leftInset, minSide) + extra, right likewise; top and bottom as given.
+QMarginsF centeredContentPadding(const CenteredContentLayout& layout, double extra, double minSide = 0,
+                                 double top = 0, double bottom = 0);
+// A width that is not a number is not compact.
+bool isCompactWidth(double width);
+// 33 characters or more: the first 29 and "...".
+QString truncateWithEllipsis(const QString& text);
+// The type's name in the current language.
+QString deviceTypeLabel(DeviceType type);
+
+// The same helpers for QML (the "Ui" singleton).
+class UiHelpers : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(double compactBreakpoint READ compactBreakpoint CONSTANT)
+
+ public:
+  using QObject::QObject;
+  double compactBreakpoint() const { return kCompactBreakpoint; }
+  Q_INVOKABLE bool isCompact(double width) const { return isCompactWidth(width); }
+  // {width, leftInset, rightInset}
+  Q_INVOKABLE QVariantMap centeredLayout(double availableWidth, double leftPadding = 0, double rightPadding = 0) const;
+  Q_INVOKABLE QString truncate(const QString& text) const { return truncateWithEllipsis(text); }
+  Q_INVOKABLE QString deviceTypeName(int index) const;
+};
+
+}  // namespace calvane

@@ -1,0 +1,112 @@
+#include "ui/theme/Theme.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <numbers>
+
+#include "ui/theme/ThemeChoice.h"
+
+namespace calvane {
+
+Theme::Theme(QObject* parent) : QObject(parent) { rebuild(); }
+
+Theme::~Theme() {
+  if (m_settings) m_settings->unlisten(m_settingsListener);
+}
+
+const ThemeData& Theme::current() const {
+  return themeBrightness(m_themeMode, m_platformBrightness) == Brightness::dark ? m_dark : m_light;
+}
+
+void Theme::setThemeMode(ThemeMode mode) {
+  if (mode == m_themeMode) return;
+  m_themeMode = mode;
+  rebuild();
+}
+
+void Theme::setPrimaryColor(const std::optional<QColor>& color) {
+  if (color == m_primaryColor) return;
+  m_primaryColor = color;
+  rebuild();
+}
+
+void Theme::setDynamicColors(const std::optional<DynamicColors>& colors) {
+  if (colors == m_dynamicColors) return;
+  m_dynamicColors = colors;
+  rebuild();
+}
+
+void Theme::setPlatformBrightness(Brightness brightness) {
+  if (brightness == m_platformBrightness) return;
+  m_platformBrightness = brightness;
+  rebuild();
+  Q_EMIT platformBrightnessChanged();
+}
+
+void Theme::setLocale(AppLocale locale) {
+  if (locale == m_locale) return;
+  m_locale = locale;
+  rebuild();
+}
+
+void Theme::followSettings(state::Notifier<SettingsState>& settings) {
+  if (m_settings) m_settings->unlisten(m_settingsListener);
+  m_settings = &settings;
+  // The listener is removed in the destructor; the notifier outlives the views that show the theme.
+  m_settingsListener = settings.listen(
+      [this](const SettingsState&, const SettingsState& next) {
+        m_themeMode = next.themeMode;
+        m_primaryColor = next.primaryColor;
+        rebuild();
+      },
+      true);
+}
+
+void Theme::trackPlatformBrightness() {
+  qGuiApp->installEventFilter(this);
+  setPlatformBrightness(calvane::platformBrightness());
+}
+
+bool Theme::eventFilter(QObject* watched, QEvent* event) {
+  // A filter on the application sees every object's events: the palette change arrives at the
+  // application, the system's theme change at each window.
+  if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange) {
+    setPlatformBrightness(calvane::platformBrightness());
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void Theme::updateSystemUiStyle(const BrightnessSeams& seams) const {
+  applyBrightness(current().colorScheme.brightness, seams);
+}
+
+QVariantList Theme::backgroundGradientColors() const {
+  return {m_gradient.colorAt(0), m_gradient.colorAt(1), m_gradient.colorAt(2)};
+}
+
+QVariantList Theme::backgroundGradientStops() const {
+  return {m_gradient.stops[0], m_gradient.stops[1], m_gradient.stops[2]};
+}
+
+double Theme::backgroundGradientRotation() const {
+  return m_gradient.rotationRadians * 180.0 / std::numbers::pi;
+}
+
+QColor Theme::elevatedButtonForeground() const {
+  const auto& foreground = current().elevatedButtonForeground;
+  return foreground ? QColor::fromRgba(*foreground) : QColor();
+}
+
+void Theme::rebuild() {
+  m_light = buildTheme(Brightness::light, m_primaryColor, m_dynamicColors, m_locale);
+  m_dark = buildTheme(Brightness::dark, m_primaryColor, m_dynamicColors, m_locale);
+  const BackgroundGradient gradient = buildBackgroundGradient(current().colorScheme, isRightToLeft(m_locale));
+  // Bindings re-read on changed(); an input that leaves the shown theme as it was tells nobody.
+  if (current() == m_shown && gradient == m_gradient && m_everBuilt) return;
+  m_shown = current();
+  m_gradient = gradient;
+  m_everBuilt = true;
+  Q_EMIT changed();
+}
+
+}  // namespace calvane

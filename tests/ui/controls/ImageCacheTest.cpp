@@ -1,0 +1,83 @@
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ui/controls/ImageCache.h"
+
+namespace calvane {
+namespace {
+
+QString writePicture(const QTemporaryDir& dir, const QString& name, QSize size) {
+  QImage image(size, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  const QString path = dir.filePath(name);
+  image.save(path, "PNG");
+  return path;
+}
+
+TEST(ImageCacheTest, KeepsDecodedPicturesWithinItsByteBudgetAndEvictsByFile) {
+  QTemporaryDir dir;
+  const QString a = writePicture(dir, QStringLiteral("a.png"), QSize(100, 100));  // 40,000 bytes decoded
+  const QString b = writePicture(dir, QStringLiteral("b.png"), QSize(100, 100));
+  ImageCache cache;
+  EXPECT_EQ(cache.maximumBytes(), 314'572'800);
+  cache.setMaximumBytes(60'000);
+
+  EXPECT_TRUE(cache.preload(a));
+  EXPECT_TRUE(cache.contains(a));
+  EXPECT_EQ(cache.currentBytes(), 40'000);
+  // A second picture does not fit next to the first: the older one goes.
+  EXPECT_TRUE(cache.preload(b));
+  EXPECT_FALSE(cache.contains(a));
+  EXPECT_TRUE(cache.contains(b));
+  EXPECT_LE(cache.currentBytes(), 60'000);
+
+  // Sizes are kept apart, and evicting a file drops all of them.
+  EXPECT_EQ(cache.image(b, QSize(50, 50)).size(), QSize(50, 50));
+  EXPECT_TRUE(cache.contains(b, 50, 50));
+  cache.evict(b);
+  EXPECT_FALSE(cache.contains(b));
+  EXPECT_FALSE(cache.contains(b, 50, 50));
+
+  cache.preload(a);
+  cache.clear();
+  EXPECT_EQ(cache.currentBytes(), 0);
+  EXPECT_FALSE(cache.preload(dir.filePath(QStringLiteral("missing.png"))));
+}
+
+TEST(ImageCacheTest, RequestsThatMeetDuringADecodeShareIt) {
+  // The viewer preloads the picture it opens on while its page asks for the same one: one decode,
+  // handed to both (the same image data, not two copies of the work).
+  QTemporaryDir dir;
+  const QString path = writePicture(dir, QStringLiteral("big.png"), QSize(1920, 1080));
+  ImageCache cache;
+  std::vector<QImage> results(4);
+  std::vector<std::thread> threads;
+  for (auto& result : results) threads.emplace_back([&cache, &path, &result] { result = cache.image(path, QSize()); });
+  for (auto& thread : threads) thread.join();
+  for (const auto& result : results) {
+    ASSERT_EQ(result.size(), QSize(1920, 1080));
+    EXPECT_EQ(result.cacheKey(), results.front().cacheKey());
+  }
+}
+
+TEST(ImageCacheTest, ProviderDecodesAtTheRequestedSizeFromEncodedPaths) {
+  QTemporaryDir dir;
+  const QString path = writePicture(dir, QStringLiteral("with space?.png"), QSize(200, 100));
+  ImageCache cache;
+  PictureImageProvider provider(cache);
+  const QString source = ImageCache::sourceFor(path);
+  ASSERT_TRUE(source.startsWith(QStringLiteral("image://pictures/")));
+  const QString id = source.mid(QStringLiteral("image://pictures/").size());
+  QSize size;
+  const QImage image = provider.requestImage(id + QStringLiteral("?v=3"), &size, QSize(100, 0));
+  EXPECT_EQ(size, QSize(100, 50));
+  EXPECT_EQ(image.size(), QSize(100, 50));
+}
+
+}  // namespace
+}  // namespace calvane
