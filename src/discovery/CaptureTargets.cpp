@@ -1,7 +1,6 @@
 #include "discovery/CaptureTargets.h"
 
 #include "discovery/NearbyDevicesService.h"
-#include "protocol/SendService.h"
 #include "security/FavoritesNotifier.h"
 #include "settings/SettingsNotifier.h"
 
@@ -80,10 +79,6 @@ void CaptureTargetsNotifier::recompute() {
   const auto& settings = m_container.read(settingsProvider).state();
   setState(computeCaptureTargets(registry.devices.values(), m_container.read(favoritesProvider).state(),
                                  registry.scanningNow, settings.hideUnpaired, settings.hideDeviceTypes));
-}
-
-QCoro::Task<> CaptureTargetsNotifier::capture(Device device, std::optional<int> monitor) {
-  co_await m_container.read(sendServiceProvider).captureTarget(std::move(device), monitor);
 }
 
 QCoro::Task<> CaptureTargetsNotifier::setMonitor(FavoriteDevice favorite, std::optional<int> monitor) {

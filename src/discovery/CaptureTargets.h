@@ -49,8 +49,6 @@ class CaptureTargetsNotifier : public state::Notifier<CaptureTargets> {
   explicit CaptureTargetsNotifier(state::Container& container);
   ~CaptureTargetsNotifier() override;
 
-  // Asks the peer for a capture (the send service's capture of a target).
-  QCoro::Task<> capture(Device device, std::optional<int> monitor);
   // Remembers the monitor chosen for a favourite (absent: none); completes once it is stored.
   QCoro::Task<> setMonitor(FavoriteDevice favorite, std::optional<int> monitor);
 
