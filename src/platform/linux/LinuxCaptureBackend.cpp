@@ -1,18 +1,27 @@
 #include "platform/linux/LinuxCaptureBackend.h"
 
+#include <QCoroFuture>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
+#include "common/Log.h"
 #include "platform/linux/X11Capture.h"
+#include "platform/linux/XcbShmGrab.h"
 
 namespace calvane {
 
 namespace {
 
 const QString kNoDisplay = QStringLiteral("No X display available");
+
+const Logger& logger() {
+  static const Logger instance(QStringLiteral("ScreenCapture"));
+  return instance;
+}
 
 // Screens on the X screen of our display connection: the cursor and the active window are read there.
 bool onDefaultXScreen(QScreen* screen) {
@@ -40,12 +49,73 @@ void drawCursor(QImage& image, QPoint origin) {
 
 }  // namespace
 
+class LinuxCaptureBackend::SharedMemoryGrab {
+ public:
+  explicit SharedMemoryGrab(std::unique_ptr<x11::XcbShmGrabber> grabber) : m_grabber(std::move(grabber)) {}
+  CaptureGrab grab(const QRect& area, bool includeCursor) {
+    QString error;
+    QImage image = m_grabber->grab(area, includeCursor, &error);
+    return image.isNull() ? CaptureGrab::failure(error) : CaptureGrab::success(std::move(image));
+  }
+
+ private:
+  std::unique_ptr<x11::XcbShmGrabber> m_grabber;
+};
+
+LinuxCaptureBackend::LinuxCaptureBackend(Route route) : m_route(route) {}
+
+LinuxCaptureBackend::~LinuxCaptureBackend() = default;
+
+LinuxCaptureBackend::SharedMemoryGrab* LinuxCaptureBackend::sharedMemory() {
+  if (m_route == Route::qtOnly) return nullptr;
+  if (!m_sharedMemoryTried) {
+    m_sharedMemoryTried = true;
+    QString why;
+    if (auto grabber = x11::XcbShmGrabber::open(x11::displayName(), &why)) {
+      m_sharedMemory = std::make_shared<SharedMemoryGrab>(std::move(grabber));
+    } else {
+      logger().info(QStringLiteral("Screen grabs go through Qt on the event loop: no shared memory with the X "
+                                   "server (") +
+                    why + QStringLiteral(")"));
+    }
+  }
+  return m_sharedMemory.get();
+}
+
+std::optional<QRect> LinuxCaptureBackend::rootArea(int modeOrMonitor) {
+  if (modeOrMonitor == kActiveWindowCapture) {
+    // Without a compositor the frame's pixels on the root window are the window's own.
+    const auto window = x11::activeWindow();
+    if (!window) return std::nullopt;
+    return window->frame;
+  }
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (modeOrMonitor < 0 || modeOrMonitor >= screens.size()) return std::nullopt;
+  QScreen* screen = screens[modeOrMonitor];
+  if (!onDefaultXScreen(screen)) return std::nullopt;
+  // A screen's origin keeps device pixels even where Qt scales its size.
+  const QRect logical = screen->geometry();
+  const qreal ratio = screen->devicePixelRatio();
+  return QRect(logical.topLeft(), QSize(static_cast<int>(std::lround(logical.width() * ratio)),
+                                        static_cast<int>(std::lround(logical.height() * ratio))));
+}
+
 int LinuxCaptureBackend::monitorCount() {
   return x11::hasDisplay() ? static_cast<int>(QGuiApplication::screens().size()) : 0;
 }
 
 QCoro::Task<CaptureGrab> LinuxCaptureBackend::grab(int modeOrMonitor, bool includeCursor) {
   if (!x11::hasDisplay()) co_return CaptureGrab::failure(kNoDisplay);
+  if (sharedMemory()) {
+    if (const auto area = rootArea(modeOrMonitor)) {
+      // Named before it is awaited: g++ 12 destroys temporaries of a co_await expression twice.
+      auto grabbing = QtConcurrent::run(
+          [grabber = m_sharedMemory, rect = *area, includeCursor] { return grabber->grab(rect, includeCursor); });
+      CaptureGrab grabbed = co_await grabbing;
+      if (grabbed.ok()) co_return grabbed;
+      logger().warning(QStringLiteral("Shared-memory grab failed; grabbing through Qt"), grabbed.error);
+    }
+  }
   if (modeOrMonitor == kActiveWindowCapture) co_return grabActiveWindow(includeCursor);
   co_return grabMonitor(modeOrMonitor, includeCursor);
 }

@@ -1,0 +1,216 @@
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtEndian>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "capture/PngBands.h"
+
+#include <zlib.h>
+
+namespace calvane {
+
+namespace {
+
+struct Piece {
+  const unsigned char* data = nullptr;
+  size_t length = 0;
+  bool last = false;
+  size_t limit = 0;  // the whole picture's filtered bytes: no band inflates to more
+  std::vector<unsigned char> inflated;
+  uLong adler = 1;
+  bool ok = false;
+};
+
+void inflatePiece(Piece& piece) {
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return;
+  piece.inflated.resize(std::min(piece.limit, std::max<size_t>(piece.length * 8, 65536)));
+  z.next_in = const_cast<Bytef*>(piece.data);
+  z.avail_in = static_cast<uInt>(piece.length);
+  size_t used = 0;
+  int status = Z_OK;
+  for (;;) {
+    if (used == piece.inflated.size()) {
+      if (used >= piece.limit) break;
+      piece.inflated.resize(std::min(piece.limit, used * 2));
+    }
+    z.next_out = piece.inflated.data() + used;
+    z.avail_out = static_cast<uInt>(piece.inflated.size() - used);
+    status = inflate(&z, Z_NO_FLUSH);
+    used = piece.inflated.size() - z.avail_out;
+    if (status == Z_STREAM_END || status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR) break;
+    if (status == Z_BUF_ERROR || z.avail_in == 0) {
+      if (z.avail_out > 0) break;  // everything given is out
+    }
+  }
+  inflateEnd(&z);
+  piece.inflated.resize(used);
+  // A band in the middle ends on a flush with all its input used; the last one ends the stream.
+  piece.ok = z.avail_in == 0 && (piece.last ? status == Z_STREAM_END : (status == Z_OK || status == Z_BUF_ERROR));
+  if (piece.ok) piece.adler = adler32_z(1, piece.inflated.data(), used);
+}
+
+unsigned char paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  return static_cast<unsigned char>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Undoes one row's filter in place; `previous` is the row above, already undone (null for the first).
+bool unfilterRow(unsigned char* row, const unsigned char* previous, size_t bytes, size_t pixelBytes) {
+  const unsigned char type = row[0];
+  unsigned char* x = row + 1;
+  const unsigned char* up = previous ? previous + 1 : nullptr;
+  switch (type) {
+    case 0:
+      return true;
+    case 1:
+      for (size_t i = pixelBytes; i < bytes; ++i) x[i] = static_cast<unsigned char>(x[i] + x[i - pixelBytes]);
+      return true;
+    case 2:
+      if (up)
+        for (size_t i = 0; i < bytes; ++i) x[i] = static_cast<unsigned char>(x[i] + up[i]);
+      return true;
+    case 3:
+      for (size_t i = 0; i < bytes; ++i) {
+        const int left = i >= pixelBytes ? x[i - pixelBytes] : 0;
+        const int above = up ? up[i] : 0;
+        x[i] = static_cast<unsigned char>(x[i] + (left + above) / 2);
+      }
+      return true;
+    case 4:
+      for (size_t i = 0; i < bytes; ++i) {
+        const int left = i >= pixelBytes ? x[i - pixelBytes] : 0;
+        const int above = up ? up[i] : 0;
+        const int corner = up && i >= pixelBytes ? up[i - pixelBytes] : 0;
+        x[i] = static_cast<unsigned char>(x[i] + paeth(left, above, corner));
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct Rows {
+  unsigned char* first = nullptr;  // the band's first filtered row
+  int firstRow = 0;
+  int count = 0;
+  bool ok = false;
+};
+
+}  // namespace
+
+QImage readPngBands(const QByteArray& png) {
+  static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+  if (png.size() < 8 + 25 || !std::equal(signature, signature + 8, png.constData())) return {};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(png.constData());
+  const size_t size = static_cast<size_t>(png.size());
+  quint32 width = 0, height = 0;
+  bool alpha = false;
+  std::vector<Piece> pieces;
+  bool idatEnded = false, ended = false;
+  for (size_t pos = 8; pos + 12 <= size && !ended;) {
+    const quint32 length = qFromBigEndian<quint32>(bytes + pos);
+    if (length > size - pos - 12) return {};
+    const unsigned char* type = bytes + pos + 4;
+    const unsigned char* data = bytes + pos + 8;
+    const auto is = [type](const char* name) { return std::equal(name, name + 4, type); };
+    if (pos == 8) {
+      // Eight bits a channel, RGB or RGBA, deflate, standard filters, no interlacing.
+      if (!is("IHDR") || length != 13 || data[8] != 8 || (data[9] != 2 && data[9] != 6) || data[10] || data[11] ||
+          data[12])
+        return {};
+      width = qFromBigEndian<quint32>(data);
+      height = qFromBigEndian<quint32>(data + 4);
+      alpha = data[9] == 6;
+    } else if (is("IDAT")) {
+      if (idatEnded) return {};
+      Piece piece;
+      piece.data = data;
+      piece.length = length;
+      pieces.push_back(piece);
+    } else {
+      if (!pieces.empty()) idatEnded = true;
+      if (is("IEND")) {
+        ended = true;
+      } else if (!is("pHYs") && !is("tEXt") && !is("zTXt") && !is("iTXt") && !is("tIME")) {
+        // Anything else may change what the pixels mean (tRNS, gAMA, iCCP, eXIf, ...).
+        return {};
+      }
+    }
+    pos += 12 + length;
+  }
+  if (!ended || pieces.size() < 2 || width == 0 || height == 0 || width > 65535 || height > 65535) return {};
+  // The zlib header: deflate, no preset dictionary, a valid check; the trailer: the Adler-32.
+  Piece& first = pieces.front();
+  Piece& last = pieces.back();
+  if (first.length < 2 || last.length < 4 + (pieces.size() == 1 ? 2 : 0)) return {};
+  if ((first.data[0] & 0x0f) != 8 || (first.data[1] & 0x20) || ((first.data[0] << 8) | first.data[1]) % 31)
+    return {};
+  const quint32 expectedAdler = qFromBigEndian<quint32>(last.data + last.length - 4);
+  first.data += 2;
+  first.length -= 2;
+  last.length -= 4;
+  last.last = true;
+  const size_t pixelBytes = alpha ? 4 : 3;
+  const size_t rowBytes = 1 + width * pixelBytes;
+  const size_t total = rowBytes * height;
+  // Every band but the last ends on a sync flush (an empty stored block): a PNG from another encoder
+  // whose chunks cut through deflate blocks is turned away before any inflating.
+  static const unsigned char flushMark[4] = {0x00, 0x00, 0xff, 0xff};
+  for (size_t i = 0; i + 1 < pieces.size(); ++i)
+    if (pieces[i].length < 4 || !std::equal(flushMark, flushMark + 4, pieces[i].data + pieces[i].length - 4)) return {};
+  // One byte to spare, so that a band that fills the picture still reaches its end code.
+  for (Piece& piece : pieces) piece.limit = total + 1;
+
+  QtConcurrent::blockingMap(pieces, inflatePiece);
+  size_t sum = 0;
+  uLong adler = 1;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& piece = pieces[i];
+    if (!piece.ok || piece.inflated.size() % rowBytes) return {};
+    sum += piece.inflated.size();
+    adler = i == 0 ? piece.adler : adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.inflated.size()));
+  }
+  if (sum != total || adler != expectedAdler) return {};
+
+  QImage image(static_cast<int>(width), static_cast<int>(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (image.isNull()) return {};
+  // Taken once: scanLine() on the threads would each detach the image.
+  uchar* const pixels = image.bits();
+  const auto bytesPerLine = static_cast<size_t>(image.bytesPerLine());
+  std::vector<Rows> bands;
+  int row = 0;
+  for (Piece& piece : pieces) {
+    const int count = static_cast<int>(piece.inflated.size() / rowBytes);
+    if (count > 0) bands.push_back(Rows{piece.inflated.data(), row, count, false});
+    row += count;
+  }
+  const auto undo = [&](Rows& band, const unsigned char* above) {
+    for (int i = 0; i < band.count; ++i) {
+      unsigned char* filtered = band.first + rowBytes * static_cast<size_t>(i);
+      if (!unfilterRow(filtered, i == 0 ? above : filtered - rowBytes, rowBytes - 1, pixelBytes)) return;
+      auto* out = reinterpret_cast<QRgb*>(pixels + bytesPerLine * static_cast<size_t>(band.firstRow + i));
+      const unsigned char* p = filtered + 1;
+      if (alpha) {
+        for (quint32 x = 0; x < width; ++x, p += 4) out[x] = qRgba(p[0], p[1], p[2], p[3]);
+      } else {
+        for (quint32 x = 0; x < width; ++x, p += 3) out[x] = qRgb(p[0], p[1], p[2]);
+      }
+    }
+    band.ok = true;
+  };
+  // A band whose first row looks only at itself (no filter, or Sub) needs nothing of the band above.
+  const bool independent = std::all_of(bands.begin() + 1, bands.end(), [](const Rows& b) { return b.first[0] <= 1; });
+  if (independent) {
+    QtConcurrent::blockingMap(bands, [&](Rows& band) { undo(band, nullptr); });
+  } else {
+    for (size_t i = 0; i < bands.size(); ++i)
+      undo(bands[i], i == 0 ? nullptr : bands[i - 1].first + rowBytes * static_cast<size_t>(bands[i - 1].count - 1));
+  }
+  if (!std::all_of(bands.begin(), bands.end(), [](const Rows& b) { return b.ok; })) return {};
+  return image;
+}
+
+}  // namespace calvane
