@@ -79,17 +79,45 @@ bool pump(z_stream& z, std::vector<unsigned char>& out, size_t& used, int flush)
   }
 }
 
+// A pool thread's deflate state and row buffer, kept from one picture to the next: setting them up
+// anew touched a quarter of a megabyte of fresh pages per band, and in the application every first
+// touch of a page waits for its other threads.
+struct Workspace {
+  z_stream z{};
+  int level = -1;
+  std::vector<unsigned char> filtered;
+  ~Workspace() {
+    if (level >= 0) deflateEnd(&z);
+  }
+  z_stream* stream(int wanted) {
+    if (level == wanted) {
+      if (deflateReset(&z) == Z_OK) return &z;
+      deflateEnd(&z);
+      level = -1;
+    }
+    if (level >= 0) deflateEnd(&z);
+    z = z_stream{};
+    level = -1;
+    // Raw deflate: the zlib header and the Adler-32 sum are written once for the whole stream.
+    if (deflateInit2(&z, wanted, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+    level = wanted;
+    return &z;
+  }
+};
+
 void encodeBand(const QImage& image, bool alpha, int level, bool last, Band& band) {
   const int width = image.width();
   const size_t rowBytes = 1 + static_cast<size_t>(width) * (alpha ? 4 : 3);
   band.rawBytes = rowBytes * static_cast<size_t>(band.rows);
-  z_stream z{};
-  // Raw deflate: the zlib header and the Adler-32 sum are written once for the whole stream.
-  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  thread_local Workspace workspace;
+  z_stream* stream = workspace.stream(level);
+  if (!stream) return;
+  z_stream& z = *stream;
   band.deflated.resize(deflateBound(&z, static_cast<uLong>(band.rawBytes)) + 64);
   size_t used = 0;
   const int rowsPerCall = static_cast<int>(std::max<size_t>(1, kFilterBufferBytes / rowBytes));
-  std::vector<unsigned char> filtered(rowBytes * static_cast<size_t>(rowsPerCall));
+  std::vector<unsigned char>& filtered = workspace.filtered;
+  if (filtered.size() < rowBytes * static_cast<size_t>(rowsPerCall)) filtered.resize(rowBytes * static_cast<size_t>(rowsPerCall));
   bool ok = true;
   for (int row = 0; ok && row < band.rows; row += rowsPerCall) {
     const int count = std::min(rowsPerCall, band.rows - row);
@@ -106,7 +134,6 @@ void encodeBand(const QImage& image, bool alpha, int level, bool last, Band& ban
   // A sync flush ends the band on a byte boundary with no final block, so the next band's blocks can
   // follow it in the same stream.
   if (ok) ok = pump(z, band.deflated, used, last ? Z_FINISH : Z_SYNC_FLUSH);
-  deflateEnd(&z);
   band.deflated.resize(used);
   band.ok = ok;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "capture/PngBands.h"
+#include "capture/PrefaultedMemory.h"
 
 #include <zlib.h>
 
@@ -16,8 +17,11 @@ struct Piece {
   const unsigned char* data = nullptr;
   size_t length = 0;
   bool last = false;
-  size_t limit = 0;  // the whole picture's filtered bytes: no band inflates to more
-  std::vector<unsigned char> inflated;
+  // Where its rows go: the band's share of the picture as the encoder splits it, and one byte to
+  // spare, so that a band that would be longer shows.
+  unsigned char* out = nullptr;
+  size_t expected = 0;
+  size_t inflated = 0;
   uLong adler = 1;
   bool ok = false;
 };
@@ -25,30 +29,20 @@ struct Piece {
 void inflatePiece(Piece& piece) {
   z_stream z{};
   if (inflateInit2(&z, -15) != Z_OK) return;
-  piece.inflated.resize(std::min(piece.limit, std::max<size_t>(piece.length * 8, 65536)));
   z.next_in = const_cast<Bytef*>(piece.data);
   z.avail_in = static_cast<uInt>(piece.length);
-  size_t used = 0;
+  z.next_out = piece.out;
+  z.avail_out = static_cast<uInt>(piece.expected + 1);
   int status = Z_OK;
-  for (;;) {
-    if (used == piece.inflated.size()) {
-      if (used >= piece.limit) break;
-      piece.inflated.resize(std::min(piece.limit, used * 2));
-    }
-    z.next_out = piece.inflated.data() + used;
-    z.avail_out = static_cast<uInt>(piece.inflated.size() - used);
+  do {
     status = inflate(&z, Z_NO_FLUSH);
-    used = piece.inflated.size() - z.avail_out;
-    if (status == Z_STREAM_END || status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR) break;
-    if (status == Z_BUF_ERROR || z.avail_in == 0) {
-      if (z.avail_out > 0) break;  // everything given is out
-    }
-  }
+  } while (status == Z_OK && z.avail_in > 0 && z.avail_out > 0);
   inflateEnd(&z);
-  piece.inflated.resize(used);
+  piece.inflated = piece.expected + 1 - z.avail_out;
   // A band in the middle ends on a flush with all its input used; the last one ends the stream.
-  piece.ok = z.avail_in == 0 && (piece.last ? status == Z_STREAM_END : (status == Z_OK || status == Z_BUF_ERROR));
-  if (piece.ok) piece.adler = adler32_z(1, piece.inflated.data(), used);
+  piece.ok = z.avail_in == 0 && piece.inflated == piece.expected &&
+             (piece.last ? status == Z_STREAM_END : (status == Z_OK || status == Z_BUF_ERROR));
+  if (piece.ok) piece.adler = adler32_z(1, piece.out, piece.inflated);
 }
 
 unsigned char paeth(int a, int b, int c) {
@@ -161,21 +155,29 @@ QImage readPngBands(const QByteArray& png) {
   static const unsigned char flushMark[4] = {0x00, 0x00, 0xff, 0xff};
   for (size_t i = 0; i + 1 < pieces.size(); ++i)
     if (pieces[i].length < 4 || !std::equal(flushMark, flushMark + 4, pieces[i].data + pieces[i].length - 4)) return {};
-  // One byte to spare, so that a band that fills the picture still reaches its end code.
-  for (Piece& piece : pieces) piece.limit = total + 1;
+  // The bands split the rows as writePngBands does; each inflates straight into its place.
+  if (pieces.size() > height) return {};
+  PrefaultedBuffer filtered(total + pieces.size());
+  if (!filtered.ok()) return {};
+  size_t firstRow = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const size_t endRow = (static_cast<size_t>(height) * (i + 1)) / pieces.size();
+    pieces[i].out = filtered.data() + firstRow * rowBytes + i;
+    pieces[i].expected = (endRow - firstRow) * rowBytes;
+    firstRow = endRow;
+  }
 
   QtConcurrent::blockingMap(pieces, inflatePiece);
-  size_t sum = 0;
   uLong adler = 1;
   for (size_t i = 0; i < pieces.size(); ++i) {
     const Piece& piece = pieces[i];
-    if (!piece.ok || piece.inflated.size() % rowBytes) return {};
-    sum += piece.inflated.size();
-    adler = i == 0 ? piece.adler : adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.inflated.size()));
+    if (!piece.ok) return {};
+    adler = i == 0 ? piece.adler : adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.inflated));
   }
-  if (sum != total || adler != expectedAdler) return {};
+  if (adler != expectedAdler) return {};
 
-  QImage image(static_cast<int>(width), static_cast<int>(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  QImage image = prefaultedImage(static_cast<int>(width), static_cast<int>(height),
+                                 alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (image.isNull()) return {};
   // Taken once: scanLine() on the threads would each detach the image.
   uchar* const pixels = image.bits();
@@ -183,8 +185,8 @@ QImage readPngBands(const QByteArray& png) {
   std::vector<Rows> bands;
   int row = 0;
   for (Piece& piece : pieces) {
-    const int count = static_cast<int>(piece.inflated.size() / rowBytes);
-    if (count > 0) bands.push_back(Rows{piece.inflated.data(), row, count, false});
+    const int count = static_cast<int>(piece.inflated / rowBytes);
+    if (count > 0) bands.push_back(Rows{piece.out, row, count, false});
     row += count;
   }
   const auto undo = [&](Rows& band, const unsigned char* above) {

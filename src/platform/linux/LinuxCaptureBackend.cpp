@@ -1,6 +1,8 @@
 #include "platform/linux/LinuxCaptureBackend.h"
 
 #include <QCoroFuture>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -49,16 +51,34 @@ void drawCursor(QImage& image, QPoint origin) {
 
 }  // namespace
 
+// The connection is opened by the first grab, on the pool's thread like every grab after it.
 class LinuxCaptureBackend::SharedMemoryGrab {
  public:
-  explicit SharedMemoryGrab(std::unique_ptr<x11::XcbShmGrabber> grabber) : m_grabber(std::move(grabber)) {}
-  CaptureGrab grab(const QRect& area, bool includeCursor) {
+  struct Result {
+    CaptureGrab grab;
+    bool unavailable = false;  // the display shares no memory with us: `grab.error` says why
+  };
+  explicit SharedMemoryGrab(QByteArray displayName) : m_displayName(std::move(displayName)) {}
+
+  Result grab(const QRect& area, bool includeCursor) {
+    {
+      QMutexLocker lock(&m_mutex);
+      if (!m_tried) {
+        m_tried = true;
+        m_grabber = x11::XcbShmGrabber::open(m_displayName, &m_why);
+      }
+      if (!m_grabber) return {CaptureGrab::failure(m_why), true};
+    }
     QString error;
     QImage image = m_grabber->grab(area, includeCursor, &error);
-    return image.isNull() ? CaptureGrab::failure(error) : CaptureGrab::success(std::move(image));
+    return {image.isNull() ? CaptureGrab::failure(error) : CaptureGrab::success(std::move(image)), false};
   }
 
  private:
+  QByteArray m_displayName;
+  QMutex m_mutex;
+  bool m_tried = false;
+  QString m_why;
   std::unique_ptr<x11::XcbShmGrabber> m_grabber;
 };
 
@@ -67,18 +87,8 @@ LinuxCaptureBackend::LinuxCaptureBackend(Route route) : m_route(route) {}
 LinuxCaptureBackend::~LinuxCaptureBackend() = default;
 
 LinuxCaptureBackend::SharedMemoryGrab* LinuxCaptureBackend::sharedMemory() {
-  if (m_route == Route::qtOnly) return nullptr;
-  if (!m_sharedMemoryTried) {
-    m_sharedMemoryTried = true;
-    QString why;
-    if (auto grabber = x11::XcbShmGrabber::open(x11::displayName(), &why)) {
-      m_sharedMemory = std::make_shared<SharedMemoryGrab>(std::move(grabber));
-    } else {
-      logger().info(QStringLiteral("Screen grabs go through Qt on the event loop: no shared memory with the X "
-                                   "server (") +
-                    why + QStringLiteral(")"));
-    }
-  }
+  if (m_route == Route::qtOnly || m_sharedMemoryUnavailable) return nullptr;
+  if (!m_sharedMemory) m_sharedMemory = std::make_shared<SharedMemoryGrab>(x11::displayName());
   return m_sharedMemory.get();
 }
 
@@ -111,9 +121,17 @@ QCoro::Task<CaptureGrab> LinuxCaptureBackend::grab(int modeOrMonitor, bool inclu
       // Named before it is awaited: g++ 12 destroys temporaries of a co_await expression twice.
       auto grabbing = QtConcurrent::run(
           [grabber = m_sharedMemory, rect = *area, includeCursor] { return grabber->grab(rect, includeCursor); });
-      CaptureGrab grabbed = co_await grabbing;
-      if (grabbed.ok()) co_return grabbed;
-      logger().warning(QStringLiteral("Shared-memory grab failed; grabbing through Qt"), grabbed.error);
+      SharedMemoryGrab::Result grabbed = co_await grabbing;
+      if (grabbed.grab.ok()) co_return grabbed.grab;
+      if (grabbed.unavailable) {
+        // Said once: later grabs go straight to Qt.
+        m_sharedMemoryUnavailable = true;
+        logger().info(QStringLiteral("Screen grabs go through Qt on the event loop: no shared memory with the X "
+                                     "server (") +
+                      grabbed.grab.error + QStringLiteral(")"));
+      } else {
+        logger().warning(QStringLiteral("Shared-memory grab failed; grabbing through Qt"), grabbed.grab.error);
+      }
     }
   }
   if (modeOrMonitor == kActiveWindowCapture) co_return grabActiveWindow(includeCursor);

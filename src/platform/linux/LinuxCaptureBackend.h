@@ -35,7 +35,7 @@ class LinuxCaptureBackend : public CaptureBackend {
   CaptureGrab grabActiveWindow(bool includeCursor);
 
   Route m_route;
-  bool m_sharedMemoryTried = false;
+  bool m_sharedMemoryUnavailable = false;
   std::shared_ptr<SharedMemoryGrab> m_sharedMemory;
 };
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "capture/PrefaultedMemory.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -135,7 +137,9 @@ bool XcbShmGrabber::ensureSegment(size_t bytes, QString* error) {
     close(fd);
     return fail(QStringLiteral("no memory for the grab"));
   }
-  void* memory = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
+  // Mapped in full now: faulting pages in during every copy cost tens of milliseconds in a process
+  // whose other threads (Qt Quick's renderer) keep its address space busy.
+  void* memory = mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (memory == MAP_FAILED) {
     close(fd);
     return fail(QStringLiteral("no memory for the grab"));
@@ -180,7 +184,11 @@ QImage XcbShmGrabber::grab(const QRect& area, bool includeCursor, QString* error
   if (!image || grabError)
     return fail(QStringLiteral("the server did not copy the screen (error %1)").arg(grabError ? grabError->error_code : 0));
 
-  QImage picture(rect.size(), QImage::Format_RGB32);
+  // The last picture's memory, once its encode let go of it, takes the next one: its pages are in
+  // place already.
+  if (!m_spare.isDetached() || m_spare.size() != rect.size())
+    m_spare = prefaultedImage(rect.width(), rect.height(), QImage::Format_RGB32);
+  QImage& picture = m_spare;
   if (picture.isNull()) return fail(QStringLiteral("no memory for the picture"));
   // The pad byte comes as the server has it; RGB32 wants it opaque.
   const auto* source = static_cast<const uint32_t*>(c.memory);

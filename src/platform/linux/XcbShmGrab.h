@@ -39,6 +39,7 @@ class XcbShmGrabber {
 
   QMutex m_mutex;
   std::unique_ptr<Connection> m_connection;
+  QImage m_spare;
 };
 
 }  // namespace calvane::x11
