@@ -112,9 +112,9 @@ print('median split (ms): click %.0f, request %.0f, grab %.0f, encode %.0f, offe
 print('B\'s event loop, longest wait while serving a capture: median %.0f ms, worst %d ms (goal <= 16)' %
       (med['blocked'], max(r['blocked'] for r in rows)))
 EOF
-if [ -x "$build/ScreenshotPngBench" ]; then
+if [ -x "$build/bench/ScreenshotPngBench" ]; then
   echo "# encoder and decoder on the last picture A received"
-  CALVANE_BENCH_FRAME="$work/frame.png" QT_QPA_PLATFORM=offscreen "$build/ScreenshotPngBench" \
+  CALVANE_BENCH_FRAME="$work/frame.png" QT_QPA_PLATFORM=offscreen "$build/bench/ScreenshotPngBench" \
     --benchmark_repetitions=10 --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 2>&1 |
     grep -E 'median|ratio'
 fi

@@ -24,7 +24,8 @@ constexpr size_t kFilterBufferBytes = 64 * 1024;
 struct Band {
   int firstRow = 0;
   int rows = 0;
-  std::vector<unsigned char> deflated;
+  // Not a vector: its resize would write zeros over the whole bound, pages that deflate never needs.
+  QByteArray deflated;
   uLong adler = 1;
   size_t rawBytes = 0;
   bool ok = false;
@@ -63,13 +64,13 @@ void subFilterRow(const QRgb* source, int width, bool alpha, unsigned char* out)
 
 // Runs `z` until its input is used up (and, for a flush, until the flush is written), growing the
 // output as needed.
-bool pump(z_stream& z, std::vector<unsigned char>& out, size_t& used, int flush) {
+bool pump(z_stream& z, QByteArray& out, size_t& used, int flush) {
   for (;;) {
-    if (out.size() - used < 64) out.resize(out.size() + out.size() / 2 + 4096);
-    z.next_out = out.data() + used;
-    z.avail_out = static_cast<uInt>(out.size() - used);
+    if (static_cast<size_t>(out.size()) - used < 64) out.resize(out.size() + out.size() / 2 + 4096);
+    z.next_out = reinterpret_cast<Bytef*>(out.data()) + used;
+    z.avail_out = static_cast<uInt>(static_cast<size_t>(out.size()) - used);
     const int status = deflate(&z, flush);
-    used = out.size() - z.avail_out;
+    used = static_cast<size_t>(out.size()) - z.avail_out;
     if (status == Z_STREAM_ERROR) return false;
     if (flush == Z_FINISH) {
       if (status == Z_STREAM_END) return true;
@@ -113,7 +114,7 @@ void encodeBand(const QImage& image, bool alpha, int level, bool last, Band& ban
   z_stream* stream = workspace.stream(level);
   if (!stream) return;
   z_stream& z = *stream;
-  band.deflated.resize(deflateBound(&z, static_cast<uLong>(band.rawBytes)) + 64);
+  band.deflated.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(band.rawBytes)) + 64));
   size_t used = 0;
   const int rowsPerCall = static_cast<int>(std::max<size_t>(1, kFilterBufferBytes / rowBytes));
   std::vector<unsigned char>& filtered = workspace.filtered;
@@ -134,7 +135,7 @@ void encodeBand(const QImage& image, bool alpha, int level, bool last, Band& ban
   // A sync flush ends the band on a byte boundary with no final block, so the next band's blocks can
   // follow it in the same stream.
   if (ok) ok = pump(z, band.deflated, used, last ? Z_FINISH : Z_SYNC_FLUSH);
-  band.deflated.resize(used);
+  band.deflated.resize(static_cast<qsizetype>(used));
   band.ok = ok;
 }
 
@@ -240,9 +241,10 @@ bool writePngBands(const QImage& source, int zlibLevel, QIODevice& device, QStri
   qToBigEndian(static_cast<quint32>(adler), sum);
   for (size_t i = 0; i < bands.size(); ++i) {
     const bool first = i == 0, last = i + 1 == bands.size();
-    png.begin("IDAT", bands[i].deflated.size() + (first ? 2 : 0) + (last ? 4 : 0));
+    const auto length = static_cast<size_t>(bands[i].deflated.size());
+    png.begin("IDAT", length + (first ? 2 : 0) + (last ? 4 : 0));
     if (first) png.data(zlib.data(), 2);
-    png.data(bands[i].deflated.data(), bands[i].deflated.size());
+    png.data(bands[i].deflated.constData(), length);
     if (last) png.data(sum, 4);
     png.end();
   }

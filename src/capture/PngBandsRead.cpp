@@ -93,6 +93,48 @@ struct Rows {
   bool ok = false;
 };
 
+struct Layout {
+  size_t rowBytes;
+  size_t pixelBytes;
+  bool alpha;
+  int width;
+  uchar* pixels;
+  size_t bytesPerLine;
+};
+
+// Undoes the filters of a band's rows and writes them into the picture as 0xAARRGGBB. Everything
+// comes by value: a loop that read the width through a reference reloaded it for every pixel, since
+// the pixels it writes have the width's type.
+void undoBand(Rows& band, const unsigned char* above, const Layout layout) {
+  const size_t rowBytes = layout.rowBytes;
+  const int width = layout.width;
+  for (int i = 0; i < band.count; ++i) {
+    unsigned char* filtered = band.first + rowBytes * static_cast<size_t>(i);
+    QRgb* __restrict out = reinterpret_cast<QRgb*>(layout.pixels + layout.bytesPerLine * static_cast<size_t>(band.firstRow + i));
+    unsigned char* __restrict p = filtered + 1;
+    if (filtered[0] == 1 && !layout.alpha) {
+      // Sub on RGB, every row of a screenshot: undone and converted in one pass. The undone bytes go
+      // back too, for a row below that looks up.
+      unsigned char r = 0, g = 0, b = 0;
+      for (int x = 0; x < width; ++x) {
+        r = static_cast<unsigned char>(r + p[3 * x]);
+        g = static_cast<unsigned char>(g + p[3 * x + 1]);
+        b = static_cast<unsigned char>(b + p[3 * x + 2]);
+        p[3 * x] = r, p[3 * x + 1] = g, p[3 * x + 2] = b;
+        out[x] = qRgb(r, g, b);
+      }
+      continue;
+    }
+    if (!unfilterRow(filtered, i == 0 ? above : filtered - rowBytes, rowBytes - 1, layout.pixelBytes)) return;
+    if (layout.alpha) {
+      for (int x = 0; x < width; ++x) out[x] = qRgba(p[4 * x], p[4 * x + 1], p[4 * x + 2], p[4 * x + 3]);
+    } else {
+      for (int x = 0; x < width; ++x) out[x] = qRgb(p[3 * x], p[3 * x + 1], p[3 * x + 2]);
+    }
+  }
+  band.ok = true;
+}
+
 }  // namespace
 
 QImage readPngBands(const QByteArray& png) {
@@ -189,20 +231,8 @@ QImage readPngBands(const QByteArray& png) {
     if (count > 0) bands.push_back(Rows{piece.out, row, count, false});
     row += count;
   }
-  const auto undo = [&](Rows& band, const unsigned char* above) {
-    for (int i = 0; i < band.count; ++i) {
-      unsigned char* filtered = band.first + rowBytes * static_cast<size_t>(i);
-      if (!unfilterRow(filtered, i == 0 ? above : filtered - rowBytes, rowBytes - 1, pixelBytes)) return;
-      auto* out = reinterpret_cast<QRgb*>(pixels + bytesPerLine * static_cast<size_t>(band.firstRow + i));
-      const unsigned char* p = filtered + 1;
-      if (alpha) {
-        for (quint32 x = 0; x < width; ++x, p += 4) out[x] = qRgba(p[0], p[1], p[2], p[3]);
-      } else {
-        for (quint32 x = 0; x < width; ++x, p += 3) out[x] = qRgb(p[0], p[1], p[2]);
-      }
-    }
-    band.ok = true;
-  };
+  const Layout layout{rowBytes, pixelBytes, alpha, static_cast<int>(width), pixels, bytesPerLine};
+  const auto undo = [layout](Rows& band, const unsigned char* above) { undoBand(band, above, layout); };
   // A band whose first row looks only at itself (no filter, or Sub) needs nothing of the band above.
   const bool independent = std::all_of(bands.begin() + 1, bands.end(), [](const Rows& b) { return b.first[0] <= 1; });
   if (independent) {
