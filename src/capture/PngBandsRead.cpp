@@ -17,33 +17,11 @@ struct Piece {
   const unsigned char* data = nullptr;
   size_t length = 0;
   bool last = false;
-  // Where its rows go: the band's share of the picture as the encoder splits it, and one byte to
-  // spare, so that a band that would be longer shows.
-  unsigned char* out = nullptr;
-  size_t expected = 0;
-  size_t inflated = 0;
+  int firstRow = 0;
+  int rows = 0;  // the band's share of the picture, as the encoder splits it
   uLong adler = 1;
   bool ok = false;
 };
-
-void inflatePiece(Piece& piece) {
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) return;
-  z.next_in = const_cast<Bytef*>(piece.data);
-  z.avail_in = static_cast<uInt>(piece.length);
-  z.next_out = piece.out;
-  z.avail_out = static_cast<uInt>(piece.expected + 1);
-  int status = Z_OK;
-  do {
-    status = inflate(&z, Z_NO_FLUSH);
-  } while (status == Z_OK && z.avail_in > 0 && z.avail_out > 0);
-  inflateEnd(&z);
-  piece.inflated = piece.expected + 1 - z.avail_out;
-  // A band in the middle ends on a flush with all its input used; the last one ends the stream.
-  piece.ok = z.avail_in == 0 && piece.inflated == piece.expected &&
-             (piece.last ? status == Z_STREAM_END : (status == Z_OK || status == Z_BUF_ERROR));
-  if (piece.ok) piece.adler = adler32_z(1, piece.out, piece.inflated);
-}
 
 unsigned char paeth(int a, int b, int c) {
   const int p = a + b - c;
@@ -86,13 +64,6 @@ bool unfilterRow(unsigned char* row, const unsigned char* previous, size_t bytes
   }
 }
 
-struct Rows {
-  unsigned char* first = nullptr;  // the band's first filtered row
-  int firstRow = 0;
-  int count = 0;
-  bool ok = false;
-};
-
 struct Layout {
   size_t rowBytes;
   size_t pixelBytes;
@@ -102,37 +73,85 @@ struct Layout {
   size_t bytesPerLine;
 };
 
-// Undoes the filters of a band's rows and writes them into the picture as 0xAARRGGBB. Everything
-// comes by value: a loop that read the width through a reference reloaded it for every pixel, since
-// the pixels it writes have the width's type.
-void undoBand(Rows& band, const unsigned char* above, const Layout layout) {
-  const size_t rowBytes = layout.rowBytes;
+// Undoes one row's filter (in place: the row below may look at it) and writes it into picture row
+// `y` as 0xAARRGGBB. Everything comes by value: a loop that read the width through a reference
+// reloaded it for every pixel, since the pixels it writes have the width's type.
+bool undoRow(unsigned char* row, const unsigned char* above, int y, const Layout& layout) {
   const int width = layout.width;
-  for (int i = 0; i < band.count; ++i) {
-    unsigned char* filtered = band.first + rowBytes * static_cast<size_t>(i);
-    QRgb* __restrict out = reinterpret_cast<QRgb*>(layout.pixels + layout.bytesPerLine * static_cast<size_t>(band.firstRow + i));
-    unsigned char* __restrict p = filtered + 1;
-    if (filtered[0] == 1 && !layout.alpha) {
-      // Sub on RGB, every row of a screenshot: undone and converted in one pass. The undone bytes go
-      // back too, for a row below that looks up.
-      unsigned char r = 0, g = 0, b = 0;
-      for (int x = 0; x < width; ++x) {
-        r = static_cast<unsigned char>(r + p[3 * x]);
-        g = static_cast<unsigned char>(g + p[3 * x + 1]);
-        b = static_cast<unsigned char>(b + p[3 * x + 2]);
-        p[3 * x] = r, p[3 * x + 1] = g, p[3 * x + 2] = b;
-        out[x] = qRgb(r, g, b);
-      }
-      continue;
+  QRgb* __restrict out = reinterpret_cast<QRgb*>(layout.pixels + layout.bytesPerLine * static_cast<size_t>(y));
+  unsigned char* __restrict p = row + 1;
+  if (row[0] == 1 && !layout.alpha) {
+    // Sub on RGB, every row of a screenshot: undone and converted in one pass.
+    unsigned char r = 0, g = 0, b = 0;
+    for (int x = 0; x < width; ++x) {
+      r = static_cast<unsigned char>(r + p[3 * x]);
+      g = static_cast<unsigned char>(g + p[3 * x + 1]);
+      b = static_cast<unsigned char>(b + p[3 * x + 2]);
+      p[3 * x] = r, p[3 * x + 1] = g, p[3 * x + 2] = b;
+      out[x] = qRgb(r, g, b);
     }
-    if (!unfilterRow(filtered, i == 0 ? above : filtered - rowBytes, rowBytes - 1, layout.pixelBytes)) return;
-    if (layout.alpha) {
-      for (int x = 0; x < width; ++x) out[x] = qRgba(p[4 * x], p[4 * x + 1], p[4 * x + 2], p[4 * x + 3]);
-    } else {
-      for (int x = 0; x < width; ++x) out[x] = qRgb(p[3 * x], p[3 * x + 1], p[3 * x + 2]);
+    return true;
+  }
+  if (!unfilterRow(row, above, layout.rowBytes - 1, layout.pixelBytes)) return false;
+  if (layout.alpha) {
+    for (int x = 0; x < width; ++x) out[x] = qRgba(p[4 * x], p[4 * x + 1], p[4 * x + 2], p[4 * x + 3]);
+  } else {
+    for (int x = 0; x < width; ++x) out[x] = qRgb(p[3 * x], p[3 * x + 1], p[3 * x + 2]);
+  }
+  return true;
+}
+
+// Inflates one band a few rows at a time into a small buffer of the thread's own and undoes them
+// straight into the picture: the filtered bytes never take a picture's worth of memory of their own.
+void decodeBand(Piece& piece, const Layout layout) {
+  const size_t rowBytes = layout.rowBytes;
+  const int chunkRows = static_cast<int>(std::max<size_t>(1, 256 * 1024 / rowBytes));
+  // The row above the chunk, then the chunk's rows.
+  thread_local std::vector<unsigned char> scratch;
+  if (scratch.size() < rowBytes * static_cast<size_t>(chunkRows + 1)) scratch.resize(rowBytes * static_cast<size_t>(chunkRows + 1));
+  unsigned char* const previous = scratch.data();
+  unsigned char* const chunk = scratch.data() + rowBytes;
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return;
+  z.next_in = const_cast<Bytef*>(piece.data);
+  z.avail_in = static_cast<uInt>(piece.length);
+  int status = Z_OK;
+  bool ok = true;
+  for (int done = 0; ok && done < piece.rows;) {
+    const int count = std::min(chunkRows, piece.rows - done);
+    z.next_out = chunk;
+    z.avail_out = static_cast<uInt>(rowBytes * static_cast<size_t>(count));
+    do {
+      status = inflate(&z, Z_NO_FLUSH);
+    } while (status == Z_OK && z.avail_out > 0 && z.avail_in > 0);
+    if (z.avail_out != 0) break;  // the band is shorter than its share
+    piece.adler = adler32_z(piece.adler, chunk, rowBytes * static_cast<size_t>(count));
+    for (int i = 0; ok && i < count; ++i) {
+      unsigned char* row = chunk + rowBytes * static_cast<size_t>(i);
+      const bool bandStart = done + i == 0;
+      // A band whose first row looks at the band above cannot start on its own.
+      if (bandStart && piece.firstRow > 0 && row[0] > 1) ok = false;
+      const unsigned char* above = i > 0 ? row - rowBytes : bandStart ? nullptr : previous;
+      ok = ok && undoRow(row, above, piece.firstRow + done + i, layout);
+    }
+    std::copy(chunk + rowBytes * static_cast<size_t>(count - 1), chunk + rowBytes * static_cast<size_t>(count), previous);
+    done += count;
+    if (done == piece.rows && ok) {
+      // Nothing may follow the band's rows: the middle bands end with their input, the last one
+      // with the stream.
+      unsigned char extra = 0;
+      bool more = false;
+      if (status != Z_STREAM_END) {
+        z.next_out = &extra;
+        z.avail_out = 1;
+        status = inflate(&z, Z_NO_FLUSH);
+        more = z.avail_out == 0;
+      }
+      piece.ok = !more && z.avail_in == 0 &&
+                 (piece.last ? status == Z_STREAM_END : (status == Z_OK || status == Z_BUF_ERROR));
     }
   }
-  band.ok = true;
+  inflateEnd(&z);
 }
 
 }  // namespace
@@ -191,57 +210,35 @@ QImage readPngBands(const QByteArray& png) {
   last.last = true;
   const size_t pixelBytes = alpha ? 4 : 3;
   const size_t rowBytes = 1 + width * pixelBytes;
-  const size_t total = rowBytes * height;
   // Every band but the last ends on a sync flush (an empty stored block): a PNG from another encoder
   // whose chunks cut through deflate blocks is turned away before any inflating.
   static const unsigned char flushMark[4] = {0x00, 0x00, 0xff, 0xff};
   for (size_t i = 0; i + 1 < pieces.size(); ++i)
     if (pieces[i].length < 4 || !std::equal(flushMark, flushMark + 4, pieces[i].data + pieces[i].length - 4)) return {};
-  // The bands split the rows as writePngBands does; each inflates straight into its place.
+  // The bands split the rows as writePngBands does.
   if (pieces.size() > height) return {};
-  PrefaultedBuffer filtered(total + pieces.size());
-  if (!filtered.ok()) return {};
-  size_t firstRow = 0;
+  int firstRow = 0;
   for (size_t i = 0; i < pieces.size(); ++i) {
-    const size_t endRow = (static_cast<size_t>(height) * (i + 1)) / pieces.size();
-    pieces[i].out = filtered.data() + firstRow * rowBytes + i;
-    pieces[i].expected = (endRow - firstRow) * rowBytes;
+    const int endRow = static_cast<int>((static_cast<size_t>(height) * (i + 1)) / pieces.size());
+    pieces[i].firstRow = firstRow;
+    pieces[i].rows = endRow - firstRow;
     firstRow = endRow;
   }
-
-  QtConcurrent::blockingMap(pieces, inflatePiece);
-  uLong adler = 1;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const Piece& piece = pieces[i];
-    if (!piece.ok) return {};
-    adler = i == 0 ? piece.adler : adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.inflated));
-  }
-  if (adler != expectedAdler) return {};
-
   QImage image = prefaultedImage(static_cast<int>(width), static_cast<int>(height),
                                  alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (image.isNull()) return {};
   // Taken once: scanLine() on the threads would each detach the image.
-  uchar* const pixels = image.bits();
-  const auto bytesPerLine = static_cast<size_t>(image.bytesPerLine());
-  std::vector<Rows> bands;
-  int row = 0;
-  for (Piece& piece : pieces) {
-    const int count = static_cast<int>(piece.inflated / rowBytes);
-    if (count > 0) bands.push_back(Rows{piece.out, row, count, false});
-    row += count;
+  const Layout layout{rowBytes, pixelBytes, alpha, static_cast<int>(width), image.bits(),
+                      static_cast<size_t>(image.bytesPerLine())};
+  QtConcurrent::blockingMap(pieces, [layout](Piece& piece) { decodeBand(piece, layout); });
+  uLong adler = 1;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& piece = pieces[i];
+    if (!piece.ok) return {};
+    const auto length = static_cast<z_off_t>(rowBytes * static_cast<size_t>(piece.rows));
+    adler = i == 0 ? piece.adler : adler32_combine(adler, piece.adler, length);
   }
-  const Layout layout{rowBytes, pixelBytes, alpha, static_cast<int>(width), pixels, bytesPerLine};
-  const auto undo = [layout](Rows& band, const unsigned char* above) { undoBand(band, above, layout); };
-  // A band whose first row looks only at itself (no filter, or Sub) needs nothing of the band above.
-  const bool independent = std::all_of(bands.begin() + 1, bands.end(), [](const Rows& b) { return b.first[0] <= 1; });
-  if (independent) {
-    QtConcurrent::blockingMap(bands, [&](Rows& band) { undo(band, nullptr); });
-  } else {
-    for (size_t i = 0; i < bands.size(); ++i)
-      undo(bands[i], i == 0 ? nullptr : bands[i - 1].first + rowBytes * static_cast<size_t>(bands[i - 1].count - 1));
-  }
-  if (!std::all_of(bands.begin(), bands.end(), [](const Rows& b) { return b.ok; })) return {};
+  if (adler != expectedAdler) return {};
   return image;
 }
 
