@@ -11,6 +11,7 @@
 #include "gallery/GalleryService.h"
 #include "model/FileNaming.h"
 #include "model/FileType.h"
+#include "protocol/SendService.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 
@@ -73,16 +74,16 @@ QCoro::Task<> captureAndSend(state::Container& container, CaptureDto request, QS
   const QString pairId = *favorite.pairId;
   EventLoopLateness lateness;
   const Device target = Device::fromFavorite(favorite, callerAddress);
-  const auto services = container.readShared(captureServicesProvider);
+  const auto sender = container.readShared(sendServiceProvider);
   const auto backend = container.readShared(captureBackendProvider);
   const SettingsState settings = container.read(settingsProvider).state();
   const QString galleryDirectory = container.read(persistenceProvider).galleryDirectory();
 
   const auto notifyFailure = [&]() -> QCoro::Task<> {
-    co_await services->sendNotify(request.captureId, pairId, target);
+    co_await sender->sendNotify(request.captureId, pairId, target);
   };
 
-  const QDateTime now = services->now();
+  const QDateTime now = container.read(screenshotClockProvider).now();
   std::exception_ptr namingError;
   QString path;
   try {
@@ -131,7 +132,8 @@ QCoro::Task<> captureAndSend(state::Container& container, CaptureDto request, QS
   bool delivered = false;
   std::exception_ptr sendError;
   try {
-    delivered = co_await services->sendFiles(files, pairId, request.captureId, target);
+    const SessionStatus status = co_await sender->sendFiles(files, pairId, request.captureId, target);
+    delivered = transferReachedRequester(status);
   } catch (...) {
     sendError = std::current_exception();
   }
@@ -163,6 +165,10 @@ QCoro::Task<> runCaptureJob(state::Container& container, CaptureDto request, QSt
     logger().warning(
         QStringLiteral("Capture job ") + escapeControlCharacters(captureId) + QStringLiteral(" failed"),
         errorText(error));
+}
+
+QCoro::Task<> CaptureJob::respond(CaptureDto request, FavoriteDevice favorite, QString callerAddress) {
+  return runCaptureJob(m_container, std::move(request), std::move(callerAddress), std::move(favorite));
 }
 
 }  // namespace calvane
