@@ -39,8 +39,8 @@ std::shared_ptr<ServerHooks> makeServerHooks(state::Container& c) {
     return window.isVisible() && !window.isMinimized() && window.isFocused();
   };
   hooks.popToFirstRoute = [] { Navigator::instance().popToFirst(); };
-  hooks.openImageViewer = [](QList<GalleryItem> items, int initialIndex, QString heroTag) {
-    openImageViewerDetached(std::move(items), initialIndex, std::move(heroTag));
+  hooks.openImageViewer = [container](QList<GalleryItem> items, int initialIndex, QString heroTag) {
+    openImageViewerDetached(*container, std::move(items), initialIndex, std::move(heroTag));
   };
   // A plain lambda handing on the job's task, not a coroutine: nothing of the closure is needed once
   // the job has started, whatever becomes of this copy of the hook.

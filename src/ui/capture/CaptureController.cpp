@@ -21,6 +21,7 @@
 #include "settings/DeviceRawInfo.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/controls/KeyedListModel.h"
+#include "ui/controls/QmlScope.h"
 #include "ui/devices/NearbyDevicesFeed.h"
 #include "ui/controls/SharedControls.h"
 #include "ui/shell/ShellServices.h"
@@ -142,7 +143,7 @@ CaptureController::~CaptureController() {
 
 void CaptureController::componentComplete() {
   if (m_container) return;
-  if (auto* container = state::Container::global()) {
+  if (auto* container = containerOf(*this)) {
     attach(*container);
   } else {
     kLog.warning(u"No application container: the capture page stays empty"_s);

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "ui/controls/QmlScope.h"
+
 namespace calvane {
 
 namespace {
@@ -131,5 +133,7 @@ QImage PictureImageProvider::requestImage(const QString& id, QSize* size, const 
   if (size) *size = image.size();
   return image;
 }
+
+ImageCache* ImageCache::create(QQmlEngine*, QJSEngine*) { return scopeSingleton(&instance(), "Pictures"); }
 
 }  // namespace calvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QCache>
 #include <QImage>
 #include <QMutex>
@@ -10,6 +11,9 @@
 #include <QString>
 #include <QWaitCondition>
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace calvane {
 
 // Decoded pictures, bounded by their size in bytes (300 MiB by default; the oldest unused go first).
@@ -18,10 +22,15 @@ namespace calvane {
 // Qt Quick may ask from its loader threads.
 class ImageCache : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(Pictures)
+  QML_SINGLETON
   Q_PROPERTY(qint64 maximumBytes READ maximumBytes NOTIFY statsChanged)
   Q_PROPERTY(qint64 currentBytes READ currentBytes NOTIFY statsChanged)
 
  public:
+  // The process-wide cache.
+  static ImageCache* create(QQmlEngine* engine, QJSEngine* js);
+
   static constexpr qint64 kDefaultMaximumBytes = 314'572'800;  // 300 MiB
 
   explicit ImageCache(QObject* parent = nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QJSEngine>
 #include <QJSValue>
@@ -14,6 +15,9 @@
 #include <set>
 #include <optional>
 #include <vector>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace calvane {
 
@@ -31,12 +35,17 @@ enum class PageTransition { platformDefault = 0, horizontalSlide = 1 };
 // outside a dialog) through dismissed().
 class Navigator : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
   Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
   Q_PROPERTY(int topRoute READ topRoute NOTIFY depthChanged)
   Q_PROPERTY(bool attached READ attached NOTIFY attachedChanged)
   Q_PROPERTY(int defaultPageTransition READ defaultPageTransitionValue NOTIFY defaultPageTransitionChanged)
 
  public:
+  // QML sees the one navigator; JavaScript result callbacks are called in the engine that uses it.
+  static Navigator* create(QQmlEngine* engine, QJSEngine* js);
+
   using ResultCallback = std::function<void(std::optional<QVariant>)>;
 
   explicit Navigator(QObject* parent = nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QObject>
 #include <QList>
@@ -10,6 +11,9 @@
 
 #include "state/Container.h"
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace calvane {
 
 // What the shell calls of the network, discovery and screens, which later layers provide. Each
@@ -18,10 +22,15 @@ namespace calvane {
 // the real services; the shell catches them where its steps say so.
 class ShellServices : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(Shell)
+  QML_SINGLETON
   // The HTTPS server is listening. The owner of the server keeps this in step with its state.
   Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverRunningChanged)
 
  public:
+  // The container's services (the engine's scope).
+  static ShellServices* create(QQmlEngine* engine, QJSEngine* js);
+
   using Step = std::function<QCoro::Task<>()>;
 
   ShellServices();
@@ -58,9 +67,11 @@ class ShellServices : public QObject {
 };
 
 // The views of the screens that later layers provide; a placeholder page names the screen until
-// then. QML reads them through the ScreenRegistry singleton.
+// then. QML reads them through the "Screens" singleton.
 class ScreenRegistry : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(Screens)
+  QML_SINGLETON
   Q_PROPERTY(QUrl capturePage MEMBER capturePage CONSTANT)
   Q_PROPERTY(QUrl galleryPage MEMBER galleryPage CONSTANT)
   Q_PROPERTY(QUrl devicesPage MEMBER devicesPage CONSTANT)
@@ -70,6 +81,9 @@ class ScreenRegistry : public QObject {
   Q_PROPERTY(QUrl nearbyDevicesDialog MEMBER nearbyDevicesDialog CONSTANT)
 
  public:
+  // The container's screens (the engine's scope).
+  static ScreenRegistry* create(QQmlEngine* engine, QJSEngine* js);
+
   ScreenRegistry();
   QUrl capturePage, galleryPage, devicesPage, settingsPage, aboutPage, welcomePage, nearbyDevicesDialog;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -8,6 +9,9 @@
 
 #include "common/SnackBar.h"
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace calvane {
 
 // The window's snack-bar host: holds the one bar that shows, replaces it at once when a new one
@@ -15,6 +19,8 @@ namespace calvane {
 // draws whatever this object holds; the timing lives here so it does not depend on a view.
 class SnackBarPresenter : public QObject, public SnackBarHost {
   Q_OBJECT
+  QML_NAMED_ELEMENT(SnackBars)
+  QML_SINGLETON
   Q_PROPERTY(bool visible READ visible NOTIFY changed)
   Q_PROPERTY(int serial READ serial NOTIFY changed)
   Q_PROPERTY(QString message READ message NOTIFY changed)
@@ -36,6 +42,9 @@ class SnackBarPresenter : public QObject, public SnackBarHost {
   Q_PROPERTY(qreal barHeight READ barHeight WRITE setBarHeight NOTIFY barHeightChanged)
 
  public:
+  // The shell's presenter (the engine's scope).
+  static SnackBarPresenter* create(QQmlEngine* engine, QJSEngine* js);
+
   explicit SnackBarPresenter(QObject* parent = nullptr);
   ~SnackBarPresenter() override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -19,6 +20,9 @@
 #include "state/Notifier.h"
 #endif
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace calvane {
 
 // The current theme for QML: the colour roles of the scheme on show, the font and the few control
@@ -26,6 +30,8 @@ namespace calvane {
 // colour, system colours, platform brightness, language) through buildTheme(); it never writes state.
 class Theme : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
   Q_PROPERTY(bool dark READ dark NOTIFY changed)
   Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY changed)
   Q_PROPERTY(int transitionDuration READ transitionDuration CONSTANT)
@@ -89,6 +95,9 @@ class Theme : public QObject {
   Q_PROPERTY(QColor scrim READ scrim NOTIFY changed)
 
  public:
+  // The shell's theme (the engine's scope).
+  static Theme* create(QQmlEngine* engine, QJSEngine* js);
+
   explicit Theme(QObject* parent = nullptr);
   ~Theme() override;
 

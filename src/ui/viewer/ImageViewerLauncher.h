@@ -1,19 +1,33 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace calvane {
 
 // Opens the viewer from QML (the "Viewer" singleton): the gallery page with its visible items, the
-// capture page with its own captures. Items are GalleryItemMapper maps.
+// capture page with its own captures. Items are GalleryItemMapper maps. One per engine; it opens the
+// viewer on the container of its engine's scope.
 class ImageViewerLauncher : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(Viewer)
+  QML_SINGLETON
+
  public:
-  using QObject::QObject;
+  static ImageViewerLauncher* create(QQmlEngine* engine, QJSEngine* js);
+
+  explicit ImageViewerLauncher(QJSEngine* engine = nullptr, QObject* parent = nullptr);
   // Items that do not read as gallery items are left out; nothing opens when none is left.
   Q_INVOKABLE void open(const QVariantList& items, int initialIndex = 0, const QString& heroTag = QString()) const;
+
+ private:
+  QPointer<QJSEngine> m_engine;
 };
 
 }  // namespace calvane
