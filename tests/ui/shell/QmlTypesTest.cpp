@@ -13,7 +13,7 @@
 #include "ui/controls/QmlScope.h"
 #include "ui/devices/AddDeviceController.h"
 #include "ui/shell/Navigator.h"
-#include "ui/shell/QmlRegistration.h"
+#include "app/QmlRegistration.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/theme/Theme.h"
@@ -58,11 +58,6 @@ QObject* objectProperty(QObject* object, const char* name) { return object->prop
 TEST(QmlTypesTest, TheModuleDeclaresEveryTypeAndSingletonTheViewsUse) {
   test::ShellFixture fixture;
   ScopedEngine scoped(*fixture.container);
-  for (const char* type : {"CaptureController", "NearbyDevicesController", "AddDeviceController",
-                           "DevicesPageController", "EditFavoriteDialogState", "WelcomePageState",
-                           "AboutPageController", "HomeController", "KeyedListModel", "PairingRequestController"}) {
-    EXPECT_GE(qmlTypeId("Calvane", 1, 0, type), 0) << type;
-  }
   auto probe = scoped.make(R"(QtObject {
       property QtObject navigator: Navigator
       property QtObject snackBars: SnackBars
@@ -77,6 +72,12 @@ TEST(QmlTypesTest, TheModuleDeclaresEveryTypeAndSingletonTheViewsUse) {
       property string glyph: Icons.glyph("error")
   })");
   ASSERT_TRUE(probe);
+  // The module's types are registered once something imports it.
+  for (const char* type : {"CaptureController", "NearbyDevicesController", "AddDeviceController",
+                           "DevicesPageController", "EditFavoriteDialogState", "WelcomePageState",
+                           "AboutPageController", "HomeController", "KeyedListModel", "PairingRequestController"}) {
+    EXPECT_GE(qmlTypeId("Calvane", 1, 0, type), 0) << type;
+  }
   EXPECT_EQ(objectProperty(probe.get(), "navigator"), &Navigator::instance());
   EXPECT_EQ(objectProperty(probe.get(), "snackBars"), &scoped.snackBars);
   EXPECT_EQ(objectProperty(probe.get(), "pictures"), &ImageCache::instance());
