@@ -134,6 +134,6 @@ QImage PictureImageProvider::requestImage(const QString& id, QSize* size, const 
   return image;
 }
 
-ImageCache* ImageCache::create(QQmlEngine*, QJSEngine*) { return scopeSingleton(&instance(), "Pictures"); }
+ImageCache* ImageCacheSingleton::create(QQmlEngine*, QJSEngine*) { return scopeSingleton(&ImageCache::instance(), "Pictures"); }
 
 }  // namespace calvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 #include <QCache>
 #include <QImage>
 #include <QMutex>
@@ -22,15 +22,10 @@ namespace calvane {
 // Qt Quick may ask from its loader threads.
 class ImageCache : public QObject {
   Q_OBJECT
-  QML_NAMED_ELEMENT(Pictures)
-  QML_SINGLETON
   Q_PROPERTY(qint64 maximumBytes READ maximumBytes NOTIFY statsChanged)
   Q_PROPERTY(qint64 currentBytes READ currentBytes NOTIFY statsChanged)
 
  public:
-  // The process-wide cache.
-  static ImageCache* create(QQmlEngine* engine, QJSEngine* js);
-
   static constexpr qint64 kDefaultMaximumBytes = 314'572'800;  // 300 MiB
 
   explicit ImageCache(QObject* parent = nullptr);
@@ -64,6 +59,18 @@ class ImageCache : public QObject {
   // (the viewer preloads the picture it opens on while its page asks for the same one).
   QSet<QString> m_decoding;
   QWaitCondition m_decoded;
+};
+
+// "Pictures" in QML: the process-wide cache. A wrapper, since Qt 6.4 makes a default-constructible singleton with its
+// constructor and never calls the type's own create().
+struct ImageCacheSingleton {
+  Q_GADGET
+  QML_FOREIGN(calvane::ImageCache)
+  QML_NAMED_ELEMENT(Pictures)
+  QML_SINGLETON
+
+ public:
+  static ImageCache* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 class PictureImageProvider : public QQuickImageProvider {

@@ -191,8 +191,8 @@ void Navigator::setDefaultPageTransition(PageTransition transition) {
   Q_EMIT defaultPageTransitionChanged();
 }
 
-Navigator* Navigator::create(QQmlEngine*, QJSEngine* js) {
-  auto& navigator = instance();
+Navigator* NavigatorSingleton::create(QQmlEngine*, QJSEngine* js) {
+  auto& navigator = Navigator::instance();
   navigator.setEngine(js);
   return scopeSingleton(&navigator, "Navigator");
 }

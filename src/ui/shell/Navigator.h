@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 #include <QCoroTask>
 #include <QJSEngine>
 #include <QJSValue>
@@ -35,17 +35,12 @@ enum class PageTransition { platformDefault = 0, horizontalSlide = 1 };
 // outside a dialog) through dismissed().
 class Navigator : public QObject {
   Q_OBJECT
-  QML_ELEMENT
-  QML_SINGLETON
   Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
   Q_PROPERTY(int topRoute READ topRoute NOTIFY depthChanged)
   Q_PROPERTY(bool attached READ attached NOTIFY attachedChanged)
   Q_PROPERTY(int defaultPageTransition READ defaultPageTransitionValue NOTIFY defaultPageTransitionChanged)
 
  public:
-  // QML sees the one navigator; JavaScript result callbacks are called in the engine that uses it.
-  static Navigator* create(QQmlEngine* engine, QJSEngine* js);
-
   using ResultCallback = std::function<void(std::optional<QVariant>)>;
 
   explicit Navigator(QObject* parent = nullptr);
@@ -127,6 +122,18 @@ class Navigator : public QObject {
   QJSEngine* m_engine = nullptr;
   bool m_attached = false;
   PageTransition m_transition = PageTransition::platformDefault;
+};
+
+// "Navigator" in QML: the one navigator; JavaScript result callbacks run in the engine that uses it. A wrapper, since Qt 6.4 makes a default-constructible singleton with its
+// constructor and never calls the type's own create().
+struct NavigatorSingleton {
+  Q_GADGET
+  QML_FOREIGN(calvane::Navigator)
+  QML_NAMED_ELEMENT(Navigator)
+  QML_SINGLETON
+
+ public:
+  static Navigator* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 }  // namespace calvane

@@ -57,11 +57,11 @@ ScreenRegistry::ScreenRegistry()
       welcomePage(screenView("WelcomePage")),
       nearbyDevicesDialog(screenView("NearbyDevicesDialog")) {}
 
-ShellServices* ShellServices::create(QQmlEngine*, QJSEngine* js) {
+ShellServices* ShellServicesSingleton::create(QQmlEngine*, QJSEngine* js) {
   return scopeSingleton(qmlScopeOf(js).shell, "Shell");
 }
 
-ScreenRegistry* ScreenRegistry::create(QQmlEngine*, QJSEngine* js) {
+ScreenRegistry* ScreenRegistrySingleton::create(QQmlEngine*, QJSEngine* js) {
   return scopeSingleton(qmlScopeOf(js).screens, "Screens");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 #include <QCoroTask>
 #include <QObject>
 #include <QList>
@@ -22,15 +22,10 @@ namespace calvane {
 // the real services; the shell catches them where its steps say so.
 class ShellServices : public QObject {
   Q_OBJECT
-  QML_NAMED_ELEMENT(Shell)
-  QML_SINGLETON
   // The HTTPS server is listening. The owner of the server keeps this in step with its state.
   Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverRunningChanged)
 
  public:
-  // The container's services (the engine's scope).
-  static ShellServices* create(QQmlEngine* engine, QJSEngine* js);
-
   using Step = std::function<QCoro::Task<>()>;
 
   ShellServices();
@@ -66,12 +61,22 @@ class ShellServices : public QObject {
   bool m_serverRunning = false;
 };
 
+// "Shell" in QML: the container's services (the engine's scope). A wrapper, since Qt 6.4 makes a default-constructible singleton with its
+// constructor and never calls the type's own create().
+struct ShellServicesSingleton {
+  Q_GADGET
+  QML_FOREIGN(calvane::ShellServices)
+  QML_NAMED_ELEMENT(Shell)
+  QML_SINGLETON
+
+ public:
+  static ShellServices* create(QQmlEngine* engine, QJSEngine* js);
+};
+
 // The views of the screens that later layers provide; a placeholder page names the screen until
 // then. QML reads them through the "Screens" singleton.
 class ScreenRegistry : public QObject {
   Q_OBJECT
-  QML_NAMED_ELEMENT(Screens)
-  QML_SINGLETON
   Q_PROPERTY(QUrl capturePage MEMBER capturePage CONSTANT)
   Q_PROPERTY(QUrl galleryPage MEMBER galleryPage CONSTANT)
   Q_PROPERTY(QUrl devicesPage MEMBER devicesPage CONSTANT)
@@ -81,11 +86,20 @@ class ScreenRegistry : public QObject {
   Q_PROPERTY(QUrl nearbyDevicesDialog MEMBER nearbyDevicesDialog CONSTANT)
 
  public:
-  // The container's screens (the engine's scope).
-  static ScreenRegistry* create(QQmlEngine* engine, QJSEngine* js);
-
   ScreenRegistry();
   QUrl capturePage, galleryPage, devicesPage, settingsPage, aboutPage, welcomePage, nearbyDevicesDialog;
+};
+
+// "Screens" in QML: the container's screens (the engine's scope). A wrapper, since Qt 6.4 makes a default-constructible singleton with its
+// constructor and never calls the type's own create().
+struct ScreenRegistrySingleton {
+  Q_GADGET
+  QML_FOREIGN(calvane::ScreenRegistry)
+  QML_NAMED_ELEMENT(Screens)
+  QML_SINGLETON
+
+ public:
+  static ScreenRegistry* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 inline const state::Provider<ShellServices> shellServicesProvider{

@@ -73,7 +73,7 @@ QString SnackBarPresenter::iconGlyph() const { return MaterialIcons::glyphForCod
 QString SnackBarPresenter::contentRole() const { return roleName(m_options.contentColor); }
 QString SnackBarPresenter::backgroundRole() const { return roleName(m_options.backgroundColor); }
 
-SnackBarPresenter* SnackBarPresenter::create(QQmlEngine*, QJSEngine* js) {
+SnackBarPresenter* SnackBarPresenterSingleton::create(QQmlEngine*, QJSEngine* js) {
   return scopeSingleton(qmlScopeOf(js).snackBars, "SnackBars");
 }
 

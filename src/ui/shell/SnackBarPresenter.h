@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -19,8 +19,6 @@ namespace calvane {
 // draws whatever this object holds; the timing lives here so it does not depend on a view.
 class SnackBarPresenter : public QObject, public SnackBarHost {
   Q_OBJECT
-  QML_NAMED_ELEMENT(SnackBars)
-  QML_SINGLETON
   Q_PROPERTY(bool visible READ visible NOTIFY changed)
   Q_PROPERTY(int serial READ serial NOTIFY changed)
   Q_PROPERTY(QString message READ message NOTIFY changed)
@@ -42,9 +40,6 @@ class SnackBarPresenter : public QObject, public SnackBarHost {
   Q_PROPERTY(qreal barHeight READ barHeight WRITE setBarHeight NOTIFY barHeightChanged)
 
  public:
-  // The shell's presenter (the engine's scope).
-  static SnackBarPresenter* create(QQmlEngine* engine, QJSEngine* js);
-
   explicit SnackBarPresenter(QObject* parent = nullptr);
   ~SnackBarPresenter() override;
 
@@ -92,6 +87,18 @@ class SnackBarPresenter : public QObject, public SnackBarHost {
   QTimer m_timer;
   bool m_installed = false;
   qreal m_barHeight = 0;
+};
+
+// "SnackBars" in QML: the shell's presenter (the engine's scope). A wrapper, since Qt 6.4 makes a default-constructible singleton with its
+// constructor and never calls the type's own create().
+struct SnackBarPresenterSingleton {
+  Q_GADGET
+  QML_FOREIGN(calvane::SnackBarPresenter)
+  QML_NAMED_ELEMENT(SnackBars)
+  QML_SINGLETON
+
+ public:
+  static SnackBarPresenter* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 }  // namespace calvane

@@ -110,6 +110,6 @@ void Theme::rebuild() {
   Q_EMIT changed();
 }
 
-Theme* Theme::create(QQmlEngine*, QJSEngine* js) { return scopeSingleton(qmlScopeOf(js).theme, "Theme"); }
+Theme* ThemeSingleton::create(QQmlEngine*, QJSEngine* js) { return scopeSingleton(qmlScopeOf(js).theme, "Theme"); }
 
 }  // namespace calvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -30,8 +30,6 @@ namespace calvane {
 // colour, system colours, platform brightness, language) through buildTheme(); it never writes state.
 class Theme : public QObject {
   Q_OBJECT
-  QML_ELEMENT
-  QML_SINGLETON
   Q_PROPERTY(bool dark READ dark NOTIFY changed)
   Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY changed)
   Q_PROPERTY(int transitionDuration READ transitionDuration CONSTANT)
@@ -95,9 +93,6 @@ class Theme : public QObject {
   Q_PROPERTY(QColor scrim READ scrim NOTIFY changed)
 
  public:
-  // The shell's theme (the engine's scope).
-  static Theme* create(QQmlEngine* engine, QJSEngine* js);
-
   explicit Theme(QObject* parent = nullptr);
   ~Theme() override;
 
@@ -215,6 +210,18 @@ class Theme : public QObject {
   bool m_everBuilt = false;
   state::Notifier<SettingsState>* m_settings = nullptr;
   int m_settingsListener = 0;
+};
+
+// "Theme" in QML: the shell's theme (the engine's scope). A wrapper, since Qt 6.4 makes a default-constructible singleton with its
+// constructor and never calls the type's own create().
+struct ThemeSingleton {
+  Q_GADGET
+  QML_FOREIGN(calvane::Theme)
+  QML_NAMED_ELEMENT(Theme)
+  QML_SINGLETON
+
+ public:
+  static Theme* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 }  // namespace calvane

@@ -11,7 +11,9 @@
 
 namespace calvane {
 
-ImageViewerLauncher* ImageViewerLauncher::create(QQmlEngine*, QJSEngine* js) { return new ImageViewerLauncher(js); }
+ImageViewerLauncher* ImageViewerLauncherSingleton::create(QQmlEngine*, QJSEngine* js) {
+  return new ImageViewerLauncher(js);
+}
 
 ImageViewerLauncher::ImageViewerLauncher(QJSEngine* engine, QObject* parent) : QObject(parent), m_engine(engine) {}
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 class QJSEngine;
 class QQmlEngine;
@@ -16,18 +16,26 @@ namespace calvane {
 // viewer on the container of its engine's scope.
 class ImageViewerLauncher : public QObject {
   Q_OBJECT
-  QML_NAMED_ELEMENT(Viewer)
-  QML_SINGLETON
 
  public:
-  static ImageViewerLauncher* create(QQmlEngine* engine, QJSEngine* js);
-
   explicit ImageViewerLauncher(QJSEngine* engine = nullptr, QObject* parent = nullptr);
   // Items that do not read as gallery items are left out; nothing opens when none is left.
   Q_INVOKABLE void open(const QVariantList& items, int initialIndex = 0, const QString& heroTag = QString()) const;
 
  private:
   QPointer<QJSEngine> m_engine;
+};
+
+// "Viewer" in QML: one per engine. A wrapper, since Qt 6.4 makes a default-constructible singleton with
+// its constructor and never calls the type's own create().
+struct ImageViewerLauncherSingleton {
+  Q_GADGET
+  QML_FOREIGN(calvane::ImageViewerLauncher)
+  QML_NAMED_ELEMENT(Viewer)
+  QML_SINGLETON
+
+ public:
+  static ImageViewerLauncher* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 }  // namespace calvane
