@@ -21,6 +21,7 @@
 #include "settings/DeviceRawInfo.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/controls/KeyedListModel.h"
+#include "ui/controls/QmlScope.h"
 #include "ui/controls/SharedControls.h"
 #include "ui/devices/NearbyDevicesFeed.h"
 #include "ui/devices/PeerRequestPresenter.h"
@@ -114,7 +115,7 @@ CapturePageSeams defaultCapturePageSeams(state::Container& container) {
     return captureThisDeviceToGallery(*c, modeOrMonitor, includeCursor);
   };
   seams.openImageViewer = [c](QList<GalleryItem> items, int index, QString tag) {
-    openImageViewerDetached(std::move(items), index, std::move(tag));
+    openImageViewerDetached(*c, std::move(items), index, std::move(tag));
   };
   seams.showError = [](const QString& text) { showErrorSnackBar(text); };
   seams.showInfo = [](const QString& text, std::optional<SnackBarAction> action) {
@@ -139,7 +140,7 @@ CaptureController::~CaptureController() {
 
 void CaptureController::componentComplete() {
   if (m_container) return;
-  if (auto* container = state::Container::global()) {
+  if (auto* container = containerOf(*this)) {
     attach(*container);
   } else {
     kLog.warning(u"No application container: the capture page stays empty"_s);

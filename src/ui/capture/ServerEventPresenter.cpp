@@ -23,8 +23,8 @@ ServerEventSeams withDefaults(state::Container& container, ServerEventSeams seam
     seams.navigatorMounted = [] { return Navigator::instance().attached() && snackBarHost() != nullptr; };
   if (!seams.popToFirstRoute) seams.popToFirstRoute = [] { Navigator::instance().popToFirst(); };
   if (!seams.openImageViewer) {
-    seams.openImageViewer = [](QList<GalleryItem> items, int initialIndex, QString heroTag) {
-      openImageViewerDetached(std::move(items), initialIndex, std::move(heroTag));
+    seams.openImageViewer = [c](QList<GalleryItem> items, int initialIndex, QString heroTag) {
+      openImageViewerDetached(*c, std::move(items), initialIndex, std::move(heroTag));
     };
   }
   if (!seams.showError) seams.showError = [](const QString& text) { showErrorSnackBar(text); };

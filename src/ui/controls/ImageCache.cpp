@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "capture/PngBands.h"
+#include "ui/controls/QmlScope.h"
 
 namespace calvane {
 
@@ -149,5 +150,7 @@ QImage PictureImageProvider::requestImage(const QString& id, QSize* size, const 
   if (size) *size = image.size();
   return image;
 }
+
+ImageCache* ImageCacheSingleton::create(QQmlEngine*, QJSEngine*) { return scopeSingleton(&ImageCache::instance(), "Pictures"); }
 
 }  // namespace calvane

@@ -5,6 +5,7 @@
 #include "common/Log.h"
 #include "security/FavoritesNotifier.h"
 #include "ui/controls/KeyedListModel.h"
+#include "ui/controls/QmlScope.h"
 #include "ui/devices/NearbyDevicesFeed.h"
 #include "ui/devices/PeerRequestPresenter.h"
 
@@ -55,7 +56,7 @@ NearbyDevicesController::~NearbyDevicesController() = default;
 
 void NearbyDevicesController::componentComplete() {
   if (m_container) return;
-  if (auto* container = state::Container::global()) {
+  if (auto* container = containerOf(*this)) {
     attach(*container);
   } else {
     kLog.warning(u"No application container: the dialog stays empty"_s);

@@ -145,7 +145,7 @@ class ImageViewerController : public QObject {
 QCoro::Task<> openImageViewer(state::Container& container, Navigator& navigator, ImageViewerData data,
                               int openerRouteId = 0);
 // The same, started and left to run: what the server-event presenter and the screens call.
-void openImageViewerDetached(QList<GalleryItem> items, int initialIndex = 0,
+void openImageViewerDetached(state::Container& container, QList<GalleryItem> items, int initialIndex = 0,
                              std::optional<QString> heroTag = std::nullopt);
 
 }  // namespace calvane
