@@ -21,6 +21,10 @@
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/welcome/WelcomePageState.h"
+// Picture exports, file information and the crop editor.
+#include "ui/editor/ImageEditorController.h"
+#include "ui/viewer/EditedImageProvider.h"
+#include "ui/viewer/FileInfoController.h"
 
 namespace calvane {
 
@@ -65,6 +69,11 @@ void registerShellQml(const QmlShellObjects& objects) {
   qmlRegisterType<NearbyDevicesController>(kUri, 1, 0, "NearbyDevicesController");
   qmlRegisterType<AddDeviceController>(kUri, 1, 0, "AddDeviceController");
   qmlRegisterUncreatableType<PairingRequestController>(kUri, 1, 0, "PairingRequestController", QStringLiteral("made by the pairing decision"));
+
+  // --- Picture exports, file information and the crop editor (declared with QML_ELEMENT as well).
+  qmlRegisterType<ImageEditorController>(kUri, 1, 0, "ImageEditorController");
+  qmlRegisterType<FileInfoController>(kUri, 1, 0, "FileInfoController");
+  // --- end of the block
 }
 
 void prepareEngine(QQmlEngine& engine) {
@@ -73,6 +82,10 @@ void prepareEngine(QQmlEngine& engine) {
   if (!engine.imageProvider(QString::fromLatin1(PictureImageProvider::kProviderId))) {
     engine.addImageProvider(QString::fromLatin1(PictureImageProvider::kProviderId),
                             new PictureImageProvider(ImageCache::instance()));
+  }
+  // The crop editor's result, shown by the viewer while its file is written.
+  if (!engine.imageProvider(QString::fromLatin1(EditedImageProvider::kProviderId))) {
+    engine.addImageProvider(QString::fromLatin1(EditedImageProvider::kProviderId), new EditedImageProvider);
   }
   if (g_navigator) g_navigator->setEngine(&engine);
 }
