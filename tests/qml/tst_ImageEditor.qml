@@ -39,12 +39,20 @@ Item {
             wait(200)
         }
 
+        // Repeater delegates are the box's visual children, not its QObject children.
+        function handleOf(view, index) {
+            const box = findChild(view, "editorCropBox")
+            for (let i = 0; i < box.children.length; ++i)
+                if (box.children[i].objectName === "editorHandle" + index) return box.children[i]
+            return null
+        }
+
+        // In the window's coordinates: the handle moves under the pointer.
         function drag(item, dx, dy) {
-            const x = item.width / 2
-            const y = item.height / 2
-            mousePress(item, x, y)
-            for (let i = 1; i <= 10; ++i) mouseMove(item, x + dx * i / 10, y + dy * i / 10)
-            mouseRelease(item, x + dx, y + dy)
+            const p = item.mapToItem(root, item.width / 2, item.height / 2)
+            mousePress(root, p.x, p.y)
+            for (let i = 1; i <= 10; ++i) mouseMove(root, p.x + dx * i / 10, p.y + dy * i / 10)
+            mouseRelease(root, p.x + dx, p.y + dy)
         }
 
         function test_handles_keep_the_minimum_size_data() {
@@ -63,7 +71,7 @@ Item {
             const view = openEditor()
             const box = findChild(view, "editorCropBox")
             const canvas = findChild(view, "editorCanvas")
-            const handle = findChild(view, "editorHandle" + data.handle)
+            const handle = handleOf(view, data.handle)
             verify(box && canvas && handle)
             const fullWidth = box.width
             const fullHeight = box.height
@@ -80,7 +88,7 @@ Item {
         function test_done_hands_back_the_turned_box() {
             const view = openEditor()
             const box = findChild(view, "editorCropBox")
-            drag(findChild(view, "editorHandle3"), -box.width / 2, 0)  // the left half
+            drag(handleOf(view, 3), -box.width / 2, 0)  // the left half
             mouseClick(findChild(view, "editorRotate"))
             mouseClick(findChild(view, "editorDone"))
             tryCompare(Navigator, "depth", 0)

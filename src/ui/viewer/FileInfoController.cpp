@@ -10,7 +10,7 @@
 #include "gallery/GalleryService.h"
 #include "i18n/LocaleSettings.h"
 #include "security/FavoritesNotifier.h"
-#include "settings/DeviceRawInfo.h"
+#include "discovery/ThisDevice.h"
 #include "ui/controls/SharedControls.h"
 #include "ui/viewer/ImageViewerData.h"
 
@@ -20,16 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 const Logger kLog(u"FileInfo"_s);
-
-DeviceType thisDeviceType(state::Container* container) {
-  if (!container) return DeviceType::windows;
-  try {
-    return container->read(deviceRawInfoProvider).deviceType == DeviceType::linux ? DeviceType::linux
-                                                                                   : DeviceType::windows;
-  } catch (const std::exception&) {
-    return DeviceType::windows;
-  }
-}
 
 const FavoriteDevice* favouriteOf(state::Container* container, const QString& fingerprint) {
   if (!container) return nullptr;
@@ -119,7 +109,7 @@ QString FileInfoController::senderText() const {
 }
 
 int FileInfoController::senderIcon() const {
-  if (!m_item || !m_item->fingerprint || !m_item->alias) return deviceTypeIcon(thisDeviceType(m_container)).unicode();
+  if (!m_item || !m_item->fingerprint || !m_item->alias) return deviceTypeIcon(thisBuildDeviceType()).unicode();
   if (const auto* favourite = favouriteOf(m_container, *m_item->fingerprint)) {
     return deviceTypeIcon(favourite->deviceType).unicode();
   }

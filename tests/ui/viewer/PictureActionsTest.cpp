@@ -94,7 +94,7 @@ TEST_F(PictureActionsTest, CopyAndShareReportOnTheViewersNoticeArea) {
   auto viewer = open({item});
   struct Case { const char* name; bool answer; const char* notice; const char* background; };
   const Case cases[] = {
-      {"copied", true, "Copied to clipboard", "defaultColor"},
+      {"copied", true, "Copied to clipboard", "default"},
       {"refused", false, "Failed to copy", "error"},
   };
   for (const auto& c : cases) {
