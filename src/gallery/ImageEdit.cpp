@@ -49,20 +49,26 @@ ImageEditTarget imageEditTarget(const QString& path) {
 QImage applyImageEdit(const QImage& source, const ImageEditOperations& operations) {
   if (source.isNull()) return {};
   const int turns = ((operations.quarterTurns % 4) + 4) % 4;
-  QImage oriented = turns == 0 ? source : source.transformed(QTransform().rotate(90.0 * turns));
-  if (operations.flipHorizontally || operations.flipVertically) {
-    oriented = oriented.mirrored(operations.flipHorizontally, operations.flipVertically);
-  }
-  const QRectF crop = operations.crop.normalized() & QRectF(0, 0, 1, 1);
-  const int w = oriented.width();
-  const int h = oriented.height();
-  const int left = static_cast<int>(std::lround(crop.left() * w));
-  const int top = static_cast<int>(std::lround(crop.top() * h));
-  const int right = static_cast<int>(std::lround(crop.right() * w));
-  const int bottom = static_cast<int>(std::lround(crop.bottom() * h));
-  const QRect pixels = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & oriented.rect();
+  // The crop is taken from the source first, so the turn and the flips touch only the kept pixels:
+  // the box is carried back through the flips, then through the turns (each undone counter-clockwise).
+  QRectF box = operations.crop.normalized() & QRectF(0, 0, 1, 1);
+  if (operations.flipHorizontally) box.moveLeft(1 - box.right());
+  if (operations.flipVertically) box.moveTop(1 - box.bottom());
+  for (int i = 0; i < turns; ++i) box = QRectF(box.top(), 1 - box.right(), box.height(), box.width());
+  const int w = source.width();
+  const int h = source.height();
+  const int left = static_cast<int>(std::lround(box.left() * w));
+  const int top = static_cast<int>(std::lround(box.top() * h));
+  const int right = static_cast<int>(std::lround(box.right() * w));
+  const int bottom = static_cast<int>(std::lround(box.bottom() * h));
+  const QRect pixels = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & source.rect();
   if (pixels.isEmpty()) return {};
-  return pixels == oriented.rect() ? oriented : oriented.copy(pixels);
+  QImage out = pixels == source.rect() ? source : source.copy(pixels);
+  if (turns != 0) out = out.transformed(QTransform().rotate(90.0 * turns));
+  if (operations.flipHorizontally || operations.flipVertically) {
+    out = out.mirrored(operations.flipHorizontally, operations.flipVertically);
+  }
+  return out;
 }
 
 bool hasTransparentPixels(const QImage& image) {

@@ -56,11 +56,12 @@ QCoro::Task<std::optional<QString>> chooseSaveFilePath(QString suggestedName) {
   QPointer dialog = new QFileDialog(nullptr, QString(), QDir(folder).filePath(suggestedName));
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
   const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-  if (!dialog || result != QDialog::Accepted) co_return std::nullopt;
-  const QStringList chosen = dialog->selectedFiles();
+  if (!dialog) co_return std::nullopt;
+  // Deleted only once the choice is read (delete-on-close could take it before this resumes).
+  const QStringList chosen = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+  dialog->deleteLater();
   if (chosen.isEmpty()) co_return std::nullopt;
   co_return std::optional<QString>(chosen.first());
 }

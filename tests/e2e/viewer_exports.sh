@@ -102,18 +102,22 @@ xdotool windowmove "$wid" 0 0 windowsize "$wid" 1280 800
 sleep 0.5
 
 # ---- The viewer over this computer's pictures, through the capture page's own card.
-set_mark
-click 110 40
-await 'Home tab: HomeTab\.capture' >/dev/null
+# The capture page is the first tab; its first card is this computer.
 sleep 1
 shot 01-capture-page
 set_mark
-click "$THIS_DEVICE_X" "$THIS_DEVICE_Y"
+click 750 233
 await 'Picture shown: Screenshot_' 30 >/dev/null
+# The window came back after the capture; the keys go to it once it has the focus again.
+xdotool windowactivate --sync "$wid" 2>/dev/null || true
+click 640 20
 set_mark
 key Right
 await 'Picture shown: shot\.png' >/dev/null
 shot 02-viewer-shot
+# The bottom bar of a 1280-wide window: Share, Edit, Move to Trash.
+EDIT_Y=715
+SHARE_X=555
 pass "the viewer shows shot.png"
 
 # ---- Copy: an image on the clipboard, read back.
@@ -128,16 +132,14 @@ pass "Copy put a 1600x900 image on the clipboard"
 # ---- Save as: the file dialog, then an identical file.
 set_mark
 key ctrl+s
-dialog=""
+# Qt's own dialog under this window manager: it opens with the name field focused and the name selected.
 for _ in $(seq 100); do
-  dialog="$(xdotool search --onlyvisible --class '^calvane$' 2>/dev/null | grep -vx "$wid" | tail -n1 || true)"
-  [ -z "$dialog" ] || break
+  xdotool search --onlyvisible --name '^Save As$' >/dev/null 2>&1 && break
   sleep 0.1
 done
-[ -n "$dialog" ] || fail "no file dialog"
+xdotool search --onlyvisible --name '^Save As$' >/dev/null 2>&1 || fail "no file dialog"
 sleep 0.5
 shot 03-save-dialog
-xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
 key ctrl+a
 xdotool type --delay 10 "$work/saved-copy.png"
 key Return
@@ -161,6 +163,10 @@ set_mark
 click 640 "$EDIT_Y"
 await 'Route opened: ImageEditor\.qml' >/dev/null
 sleep 0.6
+# The editor's bottom bar on this window: turn, the two flips, then Free, Original, Square.
+ROTATE_X=462
+SQUARE_X=805
+EDITOR_BAR_Y=718
 click "$ROTATE_X" "$EDITOR_BAR_Y"
 sleep 0.2
 click "$SQUARE_X" "$EDITOR_BAR_Y"

@@ -115,7 +115,13 @@ Popup {
                 onScaleReported: (scale) => {
                     if (index === pager.currentIndex && viewer.controller) viewer.controller.onScaleChanged(scale)
                 }
-                ListView.onIsCurrentItemChanged: if (!ListView.isCurrentItem && zoom !== 1) resetZoom()
+                ListView.onIsCurrentItemChanged: {
+                    if (!ListView.isCurrentItem && zoom !== 1) resetZoom()
+                    // A neighbour decoded ahead is on screen the moment it becomes the current page.
+                    // (After the pager has told the controller about the new page.)
+                    if (ListView.isCurrentItem && ready) Qt.callLater(reportShown)
+                }
+                function reportShown() { if (viewer.controller) viewer.controller.onPictureShown(index, source) }
             }
         }
 
