@@ -13,6 +13,7 @@ Item {
     readonly property real minScale: 0.2
     readonly property real maxScale: 10
     readonly property bool broken: picture.status === Image.Error
+    readonly property bool ready: picture.status === Image.Ready
     signal scaleReported(real scale)
     signal pictureShown()
 
