@@ -21,6 +21,10 @@
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/welcome/WelcomePageState.h"
+// Settings dialogs and the network log page.
+#include "ui/settings/AccentColorController.h"
+#include "ui/settings/LanguageDialogController.h"
+#include "ui/settings/NetworkLogController.h"
 
 namespace calvane {
 
@@ -65,6 +69,11 @@ void registerShellQml(const QmlShellObjects& objects) {
   qmlRegisterType<NearbyDevicesController>(kUri, 1, 0, "NearbyDevicesController");
   qmlRegisterType<AddDeviceController>(kUri, 1, 0, "AddDeviceController");
   qmlRegisterUncreatableType<PairingRequestController>(kUri, 1, 0, "PairingRequestController", QStringLiteral("made by the pairing decision"));
+
+  // Settings dialogs and the network log page.
+  qmlRegisterType<LanguageDialogController>(kUri, 1, 0, "LanguageDialogController");
+  qmlRegisterType<AccentColorController>(kUri, 1, 0, "AccentColorController");
+  qmlRegisterType<NetworkLogController>(kUri, 1, 0, "NetworkLogController");
 }
 
 void prepareEngine(QQmlEngine& engine) {
