@@ -20,4 +20,4 @@ cleanup() { e2e_kill_tracked; rm -rf "$work"; }
 trap cleanup EXIT
 
 e2e_start_display "$work" 1280x800
-"$build/bench/settings_switch_bench"
+"$build/bench/settings_switch_bench" "$build/screenshots/settings-dialogs"

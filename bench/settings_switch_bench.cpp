@@ -5,7 +5,9 @@
 //   language switch when its table is loaded (later visits),
 //   accent pick from the colour wheel (theme preview) and from a swatch (stored, then shown).
 // Run it through bench/settings_switch.sh, which gives it a network namespace and a display of its own.
+// Given a folder, it also leaves pictures of the dialogs there.
 #include <QCoroTask>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/DiscoveryLogNotifier.h"
 #include "common/Log.h"
 #include "i18n/LocaleSettings.h"
 #include "i18n/TranslationProvider.h"
@@ -165,5 +168,35 @@ ApplicationWindow {
   }
   print("accent pick on the wheel (preview)", wheel, "< 16.7 ms");
   print("accent pick of a swatch (stored, then shown)", swatch, "< 16.7 ms");
+  theme.endPreview();
+
+  // With a folder given, pictures of the dialogs as they look after these steps.
+  if (argc > 1) {
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    auto shot = [&](const char* name) {
+      for (int i = 0; i < 30; ++i) timeToFrame(*window, [] {});  // the popups' enter transitions
+      window->grabWindow().save(QDir(out).filePath(QString::fromUtf8(name) + QStringLiteral(".png")));
+    };
+    auto& navigator = Navigator::instance();
+    auto view = [](const char* file) { return QUrl(QStringLiteral("qrc:/qt/qml/Calvane/%1").arg(QString::fromUtf8(file))); };
+    QCoro::waitFor(settings.setLocale(AppLocale::de));
+    navigator.open(RouteKind::dialog, view("LanguageDialog.qml"));
+    shot("01-language-dialog-de");
+    navigator.popToFirst();
+    QCoro::waitFor(settings.setLocale(AppLocale::ar));
+    navigator.open(RouteKind::dialog, view("LanguageDialog.qml"));
+    shot("02-language-dialog-ar");
+    navigator.popToFirst();
+    QCoro::waitFor(settings.setLocale(AppLocale::en));
+    navigator.open(RouteKind::dialog, view("AccentColorDialog.qml"));
+    shot("03-accent-dialog");
+    navigator.popToFirst();
+    auto& log = container->read(discoveryLogProvider);
+    log.addLog(QStringLiteral("[UDP] Announcement from 10.77.0.2 (Bravo)"));
+    log.addLog(QStringLiteral("[Scan] Scanning 10.77.0.0/24"));
+    navigator.open(RouteKind::page, view("NetworkLogPage.qml"));
+    shot("04-network-log");
+  }
   return 0;
 }
