@@ -33,7 +33,7 @@
 #include "ui/settings/AccentColorController.h"
 #include "ui/shell/HomeController.h"
 #include "ui/shell/Navigator.h"
-#include "ui/shell/QmlRegistration.h"
+#include "app/QmlRegistration.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/theme/Theme.h"

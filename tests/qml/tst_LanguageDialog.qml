@@ -25,6 +25,12 @@ Item {
             wait(400)
         }
 
+        // The body sits in the dialog's scroll view, which findChild does not walk into.
+        function inBody(dialog, name) {
+            const found = findChild(dialog.contentItem.contentChildren[0], name)
+            return found ? found : findChild(dialog, name)
+        }
+
         function open() {
             const id = Navigator.showDialog("qrc:/qt/qml/Calvane/LanguageDialog.qml", {})
             const view = host.viewOf(id)
@@ -35,38 +41,38 @@ Item {
 
         function test_entries_and_a_choice() {
             let dialog = open()
-            const system = findChild(dialog, "language_system")
+            const system = inBody(dialog, "language_system")
             verify(system)
             compare(system.text, "System")
             verify(system.checked)
-            verify(findChild(dialog, "editTranslationButton").visible)
+            verify(inBody(dialog, "editTranslationButton").visible)
             // Every language carries a name: its own, or its tag while its table loads.
             const tags = ["en", "ar", "cs", "de", "el", "es", "fi", "fr", "id", "it", "ja", "ko", "nl", "pl",
                           "pt", "ro", "ru", "sv", "tr", "uk", "zh-Hans", "zh-Hant"]
             for (let i = 0; i < tags.length; ++i) {
-                const entry = findChild(dialog, "language_" + tags[i])
+                const entry = inBody(dialog, "language_" + tags[i])
                 verify(entry, tags[i])
                 verify(entry.text.length > 0, tags[i])
             }
-            tryCompare(findChild(dialog, "language_de"), "text", "Deutsch")
-            tryCompare(findChild(dialog, "language_ar"), "text", "العربية")
+            tryCompare(inBody(dialog, "language_de"), "text", "Deutsch")
+            tryCompare(inBody(dialog, "language_ar"), "text", "العربية")
 
-            mouseClick(findChild(dialog, "language_de"))
+            mouseClick(inBody(dialog, "language_de"))
             tryCompare(Navigator, "depth", 0)
 
             dialog = open()
-            tryVerify(function() { return findChild(dialog, "language_de").checked })
-            verify(!findChild(dialog, "language_system").checked)
-            mouseClick(findChild(dialog, "language_system"))
+            tryVerify(function() { return inBody(dialog, "language_de").checked })
+            verify(!inBody(dialog, "language_system").checked)
+            mouseClick(inBody(dialog, "language_system"))
             tryCompare(Navigator, "depth", 0)
         }
 
         function test_cancel_changes_nothing() {
             const dialog = open()
-            mouseClick(findChild(dialog, "languageCancel"))
+            mouseClick(inBody(dialog, "languageCancel"))
             tryCompare(Navigator, "depth", 0)
             const again = open()
-            verify(findChild(again, "language_system").checked)
+            verify(inBody(again, "language_system").checked)
         }
     }
 }

@@ -43,7 +43,8 @@ Item {
             verify(findChild(page, "infoValue3").line.indexOf("Linux") === 0)
             verify(findChild(page, "infoValue2").line.length > 0)
 
-            mouseClick(findChild(page, "resetButton"))
+            // Below the fold of the info tab: pressed as the keyboard would.
+            findChild(page, "resetButton").clicked()
             tryCompare(Navigator, "depth", 2)
             const question = host.viewOf(Navigator.topRoute)
             tryCompare(question, "opened", true)

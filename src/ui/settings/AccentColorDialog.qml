@@ -17,16 +17,16 @@ DialogFrame {
     property var initialColor
 
     AccentColorController {
-        id: controller
+        id: accent
         theme: Theme
     }
 
-    onClosed: if (!accepted) controller.cancel()
+    onClosed: if (!accepted) accent.cancel()
 
     AccentColorPicker {
         objectName: "accentPicker"
         Layout.fillWidth: true
-        controller: controller
+        controller: accent
     }
 
     Button {
@@ -39,7 +39,7 @@ DialogFrame {
             spacing: 8
             Icon {
                 objectName: "dynamicColorBox"
-                codePoint: controller.dynamicColor ? 0xE834 : 0xE835
+                codePoint: accent.dynamicColor ? 0xE834 : 0xE835
                 color: Colors.primary
             }
             Label {
@@ -49,7 +49,7 @@ DialogFrame {
                 color: Colors.primary
             }
         }
-        onClicked: controller.toggleDynamicColor()
+        onClicked: accent.toggleDynamicColor()
     }
 
     actions: [
@@ -60,7 +60,7 @@ DialogFrame {
             highlighted: true
             onClicked: {
                 dialog.accepted = true
-                controller.accept()
+                accent.accept()
                 dialog.finish(true)
             }
         },
@@ -69,7 +69,7 @@ DialogFrame {
             text: { Tr.revision; return Tr.text("cancel") }
             flat: true
             onClicked: {
-                controller.cancel()
+                accent.cancel()
                 dialog.finish(undefined)
             }
         },

@@ -94,15 +94,16 @@ bool LanguageDialogController::canExport() const { return isDesktop(); }
 
 QVariantList LanguageDialogController::entries() const {
   const std::optional<AppLocale> stored = m_settings ? m_settings->state().locale : std::nullopt;
+  const int storedIndex = stored ? appLocaleIndex(*stored) : -1;
   const auto texts = LocaleSettings::instance().currentTranslations();
   QVariantList out;
   out.append(QVariantMap{{QStringLiteral("tag"), QString()},
                          {QStringLiteral("name"), texts->text(QStringLiteral("system"))},
-                         {QStringLiteral("selected"), !stored}});
+                         {QStringLiteral("selected"), storedIndex < 0}});
   for (const AppLocale locale : allAppLocales()) {
     out.append(QVariantMap{{QStringLiteral("tag"), localeTag(locale)},
                            {QStringLiteral("name"), localeDisplayNameOrTag(locale)},
-                           {QStringLiteral("selected"), stored == locale}});
+                           {QStringLiteral("selected"), appLocaleIndex(locale) == storedIndex}});
   }
   return out;
 }

@@ -77,7 +77,6 @@ PageScaffold {
         Layout.fillWidth: true
         textFormat: Text.StyledText
         wrapMode: Text.Wrap
-        font.features: { "tnum": 1 }
         text: (prefix.length > 0 ? "<b>" + escaped(prefix) + "</b>" : "") + escaped(line).replace(/\n/g, "<br>")
         function escaped(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
     }

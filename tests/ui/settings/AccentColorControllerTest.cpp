@@ -25,7 +25,9 @@ TEST(AccentColorCode, ParsesSixHexDigitsOnly) {
   for (const auto& c : cases) {
     const auto color = parseColorCode(QString::fromUtf8(c.text));
     ASSERT_EQ(color.has_value(), c.rgb.has_value()) << c.text;
-    if (color) EXPECT_EQ(color->rgba(), *c.rgb) << c.text;
+    if (color) {
+      EXPECT_EQ(color->rgba(), *c.rgb) << c.text;
+    }
   }
   EXPECT_EQ(colorCodeText(QColor::fromRgba(0x800A0B0C)), QStringLiteral("#0A0B0C"));
 }
@@ -39,7 +41,8 @@ TEST(AccentColorCode, ShownColourIsStoredThenSystemThenDefault) {
 
 struct AccentFixture {
   explicit AccentFixture(std::optional<QColor> initial = std::nullopt) {
-    if (initial) test::run(settings().setPrimaryColor(initial));
+    // A new store starts with the default seed; these cases name their own start.
+    test::run(settings().setPrimaryColor(initial));
     theme.followSettings(settings());
     controller.attach(*shell.container);
     controller.setTheme(&theme);
