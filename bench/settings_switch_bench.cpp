@@ -3,7 +3,7 @@
 // Prints, in milliseconds from the choice to the end of the first frame that shows it:
 //   language switch when the language's table must be loaded first (first visit of each language),
 //   language switch when its table is loaded (later visits),
-//   accent pick from the colour wheel (theme preview) and from a swatch (stored, then shown).
+//   accent pick from the colour wheel (theme preview) and from a swatch (shown while it is stored).
 // Run it through bench/settings_switch.sh, which gives it a network namespace and a display of its own.
 // Given a folder, it also leaves pictures of the dialogs there.
 #include <QCoroTask>
@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/DiscoveryLogNotifier.h"
@@ -164,10 +165,23 @@ ApplicationWindow {
   }
   for (int i = 0; i < 12; ++i) {
     const QColor color = QColor::fromHsvF((i * 53 % 360) / 360.0, 0.8, 0.6);
-    swatch.push_back(timeToFrame(*window, [&] { QCoro::waitFor(accent.pickFlow(color)); }));
+    std::optional<QCoro::Task<>> stored;
+    swatch.push_back(timeToFrame(*window, [&] { stored.emplace(accent.pickFlow(color)); }));
+    QCoro::waitFor(std::move(*stored));
   }
+  // The part of a pick that is the theme's own work (both schemes built, every binding told).
+  std::vector<double> rebuild;
+  for (int i = 0; i < 24; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    theme.previewPrimaryColor(QColor::fromHsvF((i * 29 % 360) / 360.0, 0.6, 0.7));
+    rebuild.push_back(clock.nsecsElapsed() / 1e6);
+  }
+  theme.endPreview();
+  timeToFrame(*window, [] {});
   print("accent pick on the wheel (preview)", wheel, "< 16.7 ms");
-  print("accent pick of a swatch (stored, then shown)", swatch, "< 16.7 ms");
+  print("  of which the theme's rebuild and bindings", rebuild, "-");
+  print("accent pick of a swatch (shown, then stored)", swatch, "< 16.7 ms");
   theme.endPreview();
 
   // With a folder given, pictures of the dialogs as they look after these steps.

@@ -175,6 +175,8 @@ QCoro::Task<> AccentColorController::pickFlow(QColor color) {
   if (m_closed || !color.isValid()) co_return;
   QPointer self = this;
   m_previewColor.reset();
+  // Shown before the store's file write completes: the window follows within the frame.
+  if (m_theme) m_theme->previewPrimaryColor(color.toRgb());
   co_await store(color.toRgb());
   if (self && m_theme) m_theme->endPreview();
 }

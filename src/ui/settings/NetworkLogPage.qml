@@ -31,6 +31,7 @@ PageScaffold {
                 }
                 Label {
                     text: page.pageTitle
+                    color: Colors.contentOnSurface
                     font.pixelSize: 22
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
