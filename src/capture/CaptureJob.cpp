@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "capture/CaptureBackend.h"
+#include "capture/EventLoopLateness.h"
 #include "capture/ScreenCapture.h"
 #include "common/Log.h"
 #include "gallery/GalleryService.h"
@@ -70,6 +71,7 @@ QCoro::Task<> captureAndSend(state::Container& container, CaptureDto request, QS
     co_return;
   }
   const QString pairId = *favorite.pairId;
+  EventLoopLateness lateness;
   const Device target = Device::fromFavorite(favorite, callerAddress);
   const auto services = container.readShared(captureServicesProvider);
   const auto backend = container.readShared(captureBackendProvider);
@@ -139,6 +141,9 @@ QCoro::Task<> captureAndSend(state::Container& container, CaptureDto request, QS
                      errorText(sendError));
 
   if (!settings.saveRemoteCaptures) QFile::remove(path);
+  logger().info(QStringLiteral("Capture %1 served: the event loop waited at most %2 ms")
+                    .arg(escapeControlCharacters(request.captureId))
+                    .arg(lateness.longestMs()));
   if (!delivered) co_await notifyFailure();
 }
 
