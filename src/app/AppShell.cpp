@@ -27,6 +27,7 @@
 #include "ui/shell/Navigator.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/SnackBarPresenter.h"
+#include "ui/settings/ResetSettings.h"
 #include "ui/welcome/WelcomePageState.h"
 
 namespace calvane {
@@ -70,6 +71,10 @@ AppShell::AppShell(state::Container& container) : m_container(container) {
   // The welcome pages end the first start through this action: they await it (their button shows the
   // progress meanwhile) and are usable again when storing the answer fails.
   container.read(welcomeActionsProvider).finish = [self = QPointer(this)] { return finishWelcomeOf(self); };
+  // A reset of the settings ends the application the way the tray's Quit does.
+  container.read(appExitProvider).exitApp = [self = QPointer(this)] {
+    if (self) self->exitApp(false);
+  };
 
   auto window = container.readShared(windowManagerProvider);
   auto host = container.readShared(mainWindowHostProvider);

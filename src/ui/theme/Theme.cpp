@@ -31,6 +31,18 @@ void Theme::setPrimaryColor(const std::optional<QColor>& color) {
   rebuild();
 }
 
+void Theme::previewPrimaryColor(const std::optional<QColor>& color) {
+  if (m_preview && *m_preview == color) return;
+  m_preview = color;
+  rebuild();
+}
+
+void Theme::endPreview() {
+  if (!m_preview) return;
+  m_preview.reset();
+  rebuild();
+}
+
 void Theme::setDynamicColors(const std::optional<DynamicColors>& colors) {
   if (colors == m_dynamicColors) return;
   m_dynamicColors = colors;
@@ -99,8 +111,9 @@ QColor Theme::elevatedButtonForeground() const {
 }
 
 void Theme::rebuild() {
-  m_light = buildTheme(Brightness::light, m_primaryColor, m_dynamicColors, m_locale);
-  m_dark = buildTheme(Brightness::dark, m_primaryColor, m_dynamicColors, m_locale);
+  const std::optional<QColor>& primary = m_preview ? *m_preview : m_primaryColor;
+  m_light = buildTheme(Brightness::light, primary, m_dynamicColors, m_locale);
+  m_dark = buildTheme(Brightness::dark, primary, m_dynamicColors, m_locale);
   const BackgroundGradient gradient = buildBackgroundGradient(current().colorScheme, isRightToLeft(m_locale));
   // Bindings re-read on changed(); an input that leaves the shown theme as it was tells nobody.
   if (current() == m_shown && gradient == m_gradient && m_everBuilt) return;

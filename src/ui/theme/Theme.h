@@ -98,6 +98,11 @@ class Theme : public QObject {
 
   void setThemeMode(ThemeMode mode);
   void setPrimaryColor(const std::optional<QColor>& color);
+  // Shows `color` in place of the stored primary colour until endPreview(), without touching the
+  // settings: a colour wheel recolours the window on every move and stores only where the drag ends.
+  void previewPrimaryColor(const std::optional<QColor>& color);
+  void endPreview();
+  bool previewing() const { return m_preview.has_value(); }
   void setDynamicColors(const std::optional<DynamicColors>& colors);
   void setPlatformBrightness(Brightness brightness);
   void setLocale(AppLocale locale);
@@ -200,6 +205,7 @@ class Theme : public QObject {
 
   ThemeMode m_themeMode = ThemeMode::system;
   std::optional<QColor> m_primaryColor;
+  std::optional<std::optional<QColor>> m_preview;
   std::optional<DynamicColors> m_dynamicColors;
   Brightness m_platformBrightness = Brightness::light;
   AppLocale m_locale = AppLocale::en;
