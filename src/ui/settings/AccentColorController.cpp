@@ -7,6 +7,7 @@
 #include <array>
 #include <exception>
 
+#include "ui/controls/QmlScope.h"
 #include "common/Log.h"
 #include "common/SnackBar.h"
 #include "settings/SettingsNotifier.h"
@@ -114,7 +115,7 @@ AccentColorController::~AccentColorController() {
 
 void AccentColorController::componentComplete() {
   if (m_settings) return;
-  if (auto* container = state::Container::global()) attach(*container);
+  if (auto* container = containerOf(*this)) attach(*container);
 }
 
 void AccentColorController::attach(state::Container& container) {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "ui/controls/QmlScope.h"
 #include "common/Log.h"
 #include "common/Platform.h"
 #include "common/SnackBar.h"
@@ -73,7 +74,7 @@ LanguageDialogController::~LanguageDialogController() = default;
 
 void LanguageDialogController::componentComplete() {
   if (m_settings) return;
-  if (auto* container = state::Container::global()) attach(*container);
+  if (auto* container = containerOf(*this)) attach(*container);
 }
 
 void LanguageDialogController::attach(state::Container& container) {

@@ -11,6 +11,7 @@
 
 #include <exception>
 
+#include "ui/controls/QmlScope.h"
 #include "common/Log.h"
 #include "common/Platform.h"
 #include "common/SnackBar.h"
@@ -157,7 +158,7 @@ NetworkLogController::~NetworkLogController() = default;
 
 void NetworkLogController::componentComplete() {
   if (m_container) return;
-  if (auto* container = state::Container::global()) attach(*container);
+  if (auto* container = containerOf(*this)) attach(*container);
 }
 
 void NetworkLogController::attach(state::Container& container) {
