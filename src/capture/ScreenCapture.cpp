@@ -44,7 +44,7 @@ QCoro::Task<bool> captureScreen(std::shared_ptr<CaptureBackend> backend, QString
   const qint64 grabMs = clock.restart();
   const QSize size = grab.image.size();
   // Encoding a whole screen takes tens of milliseconds: keep it off the event loop. The future is made
-  // before it is awaited: g++ 12 destroys temporaries of a co_await expression twice.
+  // before it is awaited (docs/DEVELOPING.md, "Compiler pitfalls").
   QFuture<std::optional<QString>> writing = QtConcurrent::run([image = std::move(grab.image), imagePath] {
     QString reason;
     return writeScreenshotPng(image, imagePath, &reason) ? std::nullopt : std::optional<QString>(reason);

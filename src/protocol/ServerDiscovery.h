@@ -17,11 +17,11 @@ class ServerDiscovery {
  public:
   virtual ~ServerDiscovery() = default;
 
-  // NearbyDevicesState.discoverable: while false, info, hello and pair answer 404 "Not available".
+  // NearbyDevicesState::discoverable: while false, info, hello and pair answer 404 "Not available".
   virtual bool isDiscoverable() const { return true; }
-  // NearbyDevicesService.registerDevice for the sender of a hello.
+  // NearbyDevicesService::registerDevice for the sender of a hello.
   virtual void registerDevice(const Device& device) { (void)device; }
-  // NearbyDevicesService.probeBack for a caller of info that asked to be probed (not awaited).
+  // NearbyDevicesService::probeBack for a caller of info that asked to be probed (not awaited).
   virtual void probeBack(const QString& ip, int port, const std::optional<QString>& fingerprint) {
     (void)ip, (void)port, (void)fingerprint;
   }

@@ -100,9 +100,8 @@ class ServerRouteHandler : public QObject {
   QCoro::Task<> finishReceivedSession(ReceiveSessionState session);
 
   // Runs `step` with the current receive session (or nothing) once every step queued before it ended.
-  // Inside a coroutine, build the step in a statement of its own and pass it by name: g++ 12 destroys a
-  // lambda (or a brace-initialised aggregate) written as a call argument inside a co_await expression
-  // twice, which corrupts what its captures own.
+  // Inside a coroutine, build the step in a statement of its own and pass it by name
+  // (docs/DEVELOPING.md, "Compiler pitfalls").
   template <class Step>
   auto runSerialized(Step step) {
     return m_sessionQueue.run([this, step = std::move(step)]() mutable { return step(currentSession()); });

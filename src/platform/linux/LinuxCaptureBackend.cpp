@@ -118,7 +118,7 @@ QCoro::Task<CaptureGrab> LinuxCaptureBackend::grab(int modeOrMonitor, bool inclu
   if (!x11::hasDisplay()) co_return CaptureGrab::failure(kNoDisplay);
   if (sharedMemory()) {
     if (const auto area = rootArea(modeOrMonitor)) {
-      // Named before it is awaited: g++ 12 destroys temporaries of a co_await expression twice.
+      // Named before it is awaited (docs/DEVELOPING.md, "Compiler pitfalls").
       auto grabbing = QtConcurrent::run(
           [grabber = m_sharedMemory, rect = *area, includeCursor] { return grabber->grab(rect, includeCursor); });
       SharedMemoryGrab::Result grabbed = co_await grabbing;

@@ -34,9 +34,9 @@ struct DevicesPageSeams {
   // restartServer with a name and port: the running server's alias and port, or nullopt when none
   // runs afterwards. Throws what the start throws.
   std::function<QCoro::Task<std::optional<std::pair<QString, int>>>(QString alias, int port)> restartServer;
-  // NearbyDevicesService.clearAll.
+  // NearbyDevicesService::clearAll.
   std::function<void()> clearNearbyDevices;
-  // ScanService.smartScan with the light flag, not awaited.
+  // ScanService::smartScan(true), a light scan, not awaited.
   std::function<void()> startLightSmartScan;
 };
 

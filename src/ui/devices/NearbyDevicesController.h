@@ -26,7 +26,7 @@ class NearbyDevicesFeed;
 // What the nearby-devices and add-device dialogs do outside themselves; tests replace it through
 // deviceDialogSeamsProvider.
 struct DeviceDialogSeams {
-  // SendService.pair: with `confirm` the sheet "Pair with {device}?" comes first.
+  // SendService::pair: with `confirm` the sheet "Pair with {device}?" comes first.
   std::function<QCoro::Task<>(Device device, bool confirm)> pair;
   // Closes a dialog's route; whether it is still open.
   std::function<void(int routeId)> closeDialog;

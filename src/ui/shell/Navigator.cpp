@@ -65,7 +65,7 @@ QCoro::Task<std::optional<QVariant>> Navigator::push(RouteKind kind, QUrl source
     QMetaObject::invokeMethod(
         this, [pending] { std::exchange(pending->waiter, {}).resume(); }, Qt::QueuedConnection);
   });
-  // A named awaiter: g++ 12 destroys a braced temporary inside a co_await twice.
+  // A named awaiter, not a braced temporary (docs/DEVELOPING.md, "Compiler pitfalls").
   PendingResultAwaiter awaiter{pending};
   co_return co_await awaiter;
 }

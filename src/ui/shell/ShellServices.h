@@ -36,12 +36,12 @@ class ShellServices : public QObject {
   Step startServerFromSettings;
   // Stop, then start with the stored name and port; throws the bind's error.
   Step restartServerFromSettings;
-  // ScanService.smartScan(light: true) after the first frame.
+  // ScanService::smartScan(true), a light scan after the first frame.
   Step smartScanLight;
-  // ScanService.restartDiscovery / quickScan.
+  // ScanService::restartDiscovery / quickScan.
   Step restartDiscovery;
   Step quickScan;
-  // NearbyDevicesService.announceExit: the "exit" datagram, sent once; completes also on failure.
+  // NearbyDevicesService::announceExit: the "exit" datagram, sent once; completes also on failure.
   Step announceExit;
   // Capture permission where the platform asks for one; true at once elsewhere.
   std::function<QCoro::Task<bool>()> ensureCaptureAccess;

@@ -303,7 +303,7 @@ QCoro::Task<> ImageViewerController::deletePermanentlyInViewer() {
   const auto seams = m_seams;
   const QString fileName = m_data->items.at(m_current).fileName;
   setBusy(true);
-  // Built before the co_await: g++ 12 mishandles braced lists inside one.
+  // Built before the co_await (docs/DEVELOPING.md, "Compiler pitfalls").
   const QString title = catalogText("deletePermanently");
   const QString message = catalogText("fileLabel", {{QStringLiteral("fileName"), fileName}});
   const bool confirmed = co_await seams.confirm(title, message);
