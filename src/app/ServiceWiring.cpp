@@ -17,6 +17,7 @@
 #include "protocol/ServerHooks.h"
 #include "protocol/ServerNotifier.h"
 #include "ui/devices/AddDeviceController.h"
+#include "ui/gallery/GalleryDropImport.h"
 #include "ui/viewer/ImageViewerController.h"
 #include "ui/pairing/PairingRequestController.h"
 #include "ui/shell/Navigator.h"
@@ -103,6 +104,8 @@ void connectShellServices(state::Container& c) {
   c.read(networkStateProvider).listen([container](const NetworkState& previous, const NetworkState& next) {
     restartOnNetworkChange(container, previous, next);
   });
+
+  connectGalleryDropImport(c, Navigator::instance());
 
   c.read(sendServiceProvider).setConfirmPairing(pairConfirmationSheet(Navigator::instance()));
   // A failed request to a peer is re-checked against the registry before "offline" is shown.

@@ -1,9 +1,13 @@
 #include "ui/controls/ImageCache.h"
 
+#include <QCoreApplication>
 #include <QImageReader>
+#include <QThread>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include "common/Log.h"
 
 namespace calvane {
 
@@ -68,6 +72,9 @@ QImage ImageCache::image(const QString& path, const QSize& requested) {
     if (const QImage* cached = m_cache.object(key)) return *cached;
     m_decoding.insert(key);
   }
+  // A decode here holds up every frame; benches count these lines.
+  const auto* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) Logger(QStringLiteral("ImageCache")).fine(QStringLiteral("Decoded on the interface thread: ") + path);
   QImage decoded = decode(path, requested);
   {
     QMutexLocker lock(&m_mutex);

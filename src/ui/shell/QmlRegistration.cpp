@@ -21,6 +21,7 @@
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/welcome/WelcomePageState.h"
+#include "ui/gallery/GalleryPageController.h"
 
 namespace calvane {
 
@@ -65,6 +66,9 @@ void registerShellQml(const QmlShellObjects& objects) {
   qmlRegisterType<NearbyDevicesController>(kUri, 1, 0, "NearbyDevicesController");
   qmlRegisterType<AddDeviceController>(kUri, 1, 0, "AddDeviceController");
   qmlRegisterUncreatableType<PairingRequestController>(kUri, 1, 0, "PairingRequestController", QStringLiteral("made by the pairing decision"));
+
+  // The gallery page (declared with QML_ELEMENT in its header as well).
+  qmlRegisterType<GalleryPageController>(kUri, 1, 0, "GalleryPageController");
 }
 
 void prepareEngine(QQmlEngine& engine) {
