@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
-#include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QRectF>
 #include <QString>
@@ -47,7 +46,6 @@ GalleryPageSeams defaultGalleryPageSeams(state::Container& container);
 class GalleryPageController : public QObject, public QQmlParserStatus {
   Q_OBJECT
   Q_INTERFACES(QQmlParserStatus)
-  QML_ELEMENT
   // Rows: itemId, source (for the picture provider, keyed by version), fileUrl, selected.
   Q_PROPERTY(QObject* items READ itemsObject CONSTANT)
   // Chips: {label, iconCodePoint (0: none), selected}, in sender order.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "gallery/GalleryService.h"
 #include "ui/gallery/GalleryDropImport.h"
 #include "ui/UiTestSupport.h"
@@ -93,10 +95,10 @@ TEST_F(GalleryDropImportTest, NoPictureMeansFailure) {
 
 TEST_F(GalleryDropImportTest, TheNoticeCountsOnlyThePicturesThatArrived) {
   const QUrl good = file(u"good.png"_s);
-  const QUrl unreadable = file(u"locked.png"_s);
-  QFile::setPermissions(unreadable.toLocalFile(), QFileDevice::Permissions{});
-  if (QFile(unreadable.toLocalFile()).open(QIODevice::ReadOnly)) GTEST_SKIP() << "running with rights to read anything";
-  drop({good, unreadable});
+  // Named like a picture but no regular file: the gallery cannot copy it.
+  const QString pipe = source.filePath(u"pipe.png"_s);
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  drop({good, QUrl::fromLocalFile(pipe)});
   EXPECT_EQ(infos, QStringList{u"Image added to Gallery"_s});
 }
 

@@ -17,7 +17,8 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-const QDateTime kNow(QDate(2025, 3, 10), QTime(12, 0), QTimeZone::utc());
+// Near the real time: the trash chip purges by the gallery's own clock.
+const QDateTime kNow = QDateTime::currentDateTimeUtc().addSecs(-60);
 
 GalleryItem picture(const QString& id, std::optional<QString> fingerprint,
                     std::optional<QDateTime> whenDeleted = std::nullopt) {
