@@ -118,7 +118,7 @@ Item {
                         source: home.pageSources[index]
                         onLoaded: {
                             if (item.showAppBar !== undefined) item.showAppBar = false
-                            if (item.home !== undefined) item.home = home.controller
+                            if ("home" in item) item.home = Qt.binding(() => home.controller)
                         }
                     }
                 }
