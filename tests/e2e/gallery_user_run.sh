@@ -37,7 +37,7 @@ cleanup() {
     echo "---- helper ----"
     cat "$helper_log" 2>/dev/null || true
   fi
-  rm -rf "$work"
+  [ -n "${CALVANE_KEEP_WORK:-}" ] && echo "work kept in $work" || rm -rf "$work"
   exit $status
 }
 trap cleanup EXIT
@@ -140,9 +140,9 @@ confirm_dialog() {
   await 'Route opened: ConfirmDialog\.qml' >/dev/null
   sleep 0.5
   shot "$1"
-  xdotool key --clearmodifiers Tab
-  # The confirming button is the dialog's last one, at the right end of its button row.
-  xdotool key --clearmodifiers Return
+  # The dialog stands in the middle of the 1280x800 window; with one line of content its confirming
+  # button (the last of its row) is 161 right of and 43 below the middle.
+  click 801 443
 }
 
 # ---- 1. The gallery tab: chips, grid, the broken-picture cell.
@@ -161,18 +161,21 @@ mark_log
 click 110 96
 await 'Home tab: HomeTab.gallery' >/dev/null
 await 'Gallery place: trashChip' >/dev/null
-await 'Thumbnail broken: own-missing.png' >/dev/null
 first_row=$(( $(place allChip | cut -d' ' -f2) + 36 ))
 for chip in allChip senderChip0 senderChip1 senderChip2 trashChip; do place "$chip" >/dev/null; done
 shot 01-gallery
-pass "the gallery shows its chips, the grid and the broken-picture cell"
+pass "the gallery shows the senders' chips and the grid"
 
-# ---- 2. A sender chip filters.
+# ---- 2. Sender chips filter; this computer's pictures hold the missing file's broken cell.
 mark_log
+click_place senderChip2
+await 'Thumbnail broken: own-missing.png' >/dev/null
+shot 02-this-device-broken-cell
 click_place senderChip1
-shot 02-office-filter
+await 'Thumbnail shown: office-' >/dev/null
+shot 03-office-filter
 click_place allChip
-pass "a sender chip filters"
+pass "sender chips filter, and a missing file shows the broken-picture cell"
 
 # ---- 3. Select two by long press and tap, move them to the trash.
 mark_log
@@ -181,7 +184,7 @@ long_press $(cell 0 0)
 await 'Selection mode on' >/dev/null
 # shellcheck disable=SC2046
 click $(cell 1 0)
-shot 03-two-selected
+shot 04-two-selected
 await 'Gallery place: selectionTrash' >/dev/null
 click_place selectionTrash
 await 'Notice: \(2\) Moved to Trash' >/dev/null
@@ -196,7 +199,7 @@ sleep 0.5
 [ "$(count_items 'i["fileName"] == "trashed-31-days.png"')" -eq 0 ] || fail "the 31-day picture was not purged"
 [ ! -e "$gallery/trashed-31-days.png" ] || fail "the 31-day picture's file stayed"
 first_row=$(( $(place emptyNowButton | cut -d' ' -f2) + 24 + 33 ))
-shot 04-trash
+shot 05-trash
 mark_log
 # shellcheck disable=SC2046
 long_press $(cell 0 0)
@@ -209,7 +212,7 @@ mark_log
 long_press $(cell 0 0)
 await 'Gallery place: selectionDelete' >/dev/null
 click_place selectionDelete
-confirm_dialog 05-delete-confirm
+confirm_dialog 06-delete-confirm
 await 'Notice: Deleted permanently' >/dev/null
 [ "$(count_items 'i["whenDeleted"] is not None')" -eq 2 ] || fail "restore and delete left the wrong trash"
 pass "restore and delete in the trash"
@@ -217,10 +220,10 @@ pass "restore and delete in the trash"
 # ---- 5. Empty Now.
 mark_log
 click_place emptyNowButton
-confirm_dialog 06-empty-now-confirm
+confirm_dialog 07-empty-now-confirm
 await 'Notice: \(2\) Deleted permanently' >/dev/null
 [ "$(count_items 'i["whenDeleted"] is not None')" -eq 0 ] || fail "Empty Now left pictures in the trash"
-shot 07-trash-empty
+shot 08-trash-empty
 pass "Empty Now empties the trash"
 
 # ---- 6. A folder dropped from the helper adds exactly its pictures.
@@ -231,7 +234,7 @@ convert -size 200x120 xc:'#e67e22' "$drop/sub/two.jpg"
 convert -size 200x120 xc:'#95a5a6' "$drop/.hidden.png"
 echo "not a picture" >"$drop/notes.txt"
 before=$(count_items)
-"$build/calvane_gallery_drag_helper" "$drop" >"$helper_log" 2>&1 &
+"$build/tests/e2e/calvane_gallery_drag_helper" "$drop" >"$helper_log" 2>&1 &
 e2e_track $!
 for _ in $(seq 100); do grep -q 'Helper ready' "$helper_log" && break; sleep 0.1; done
 hid=""
@@ -260,7 +263,7 @@ drag() {  # from-x from-y to-x to-y (screen coordinates)
 drag 1400 150 700 400
 await 'Notice: 2 images added to Gallery' >/dev/null
 [ "$(count_items)" -eq $((before + 2)) ] || fail "the drop did not add exactly two pictures"
-shot 08-after-drop
+shot 09-after-drop
 pass "a dropped folder adds exactly its two pictures"
 
 # ---- 7. A picture dragged out of the grid arrives at the helper as a file URI.
@@ -273,5 +276,5 @@ uri="$(grep -m1 '^Dropped: ' "$helper_log" | sed 's/^Dropped: //')"
 [ -n "$uri" ] || fail "the helper received no file URI"
 path="$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(urllib.parse.urlparse(sys.argv[1]).path))' "$uri")"
 [ "$(dirname "$path")" = "$gallery" ] && [ -f "$path" ] || fail "the dragged URI $uri names no gallery file"
-shot 09-dragged-out
+shot 10-dragged-out
 pass "a picture dragged out arrives as a file URI"

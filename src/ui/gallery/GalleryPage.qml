@@ -39,20 +39,27 @@ Item {
                        "selectionTrash", "selectionRestore", "selectionDelete", "selectionMenu"]
         for (let i = 0; i < ownController.senders.length; ++i) names.push("senderChip" + i)
         for (const name of names) {
-            const item = findNamed(page, name)
-            if (!item || !item.visible || item.width <= 0) continue
-            const p = item.mapToItem(null, item.width / 2, item.height / 2)
-            ownController.placeShown(name, p.x, p.y)
+            try {
+                const item = findNamed(page, name)
+                if (!item || !item.visible || item.width <= 0 || !item.mapToItem) continue
+                const p = item.mapToItem(null, item.width / 2, item.height / 2)
+                ownController.placeShown(name, p.x, p.y)
+            } catch (error) {
+                // A control outside the item tree (a closed menu) has no place to report.
+            }
         }
     }
     function findNamed(item, name) {
+        if (!item) return null
         if (item.objectName === name) return item
-        const children = item.children
-        for (let i = 0; i < children.length; ++i) {
-            const found = findNamed(children[i], name)
-            if (found) return found
+        const kids = item.children
+        if (kids) {
+            for (let i = 0; i < kids.length; ++i) {
+                const found = findNamed(kids[i], name)
+                if (found) return found
+            }
         }
-        if (item.contentItem && item.contentItem !== item && children.indexOf(item.contentItem) < 0) return findNamed(item.contentItem, name)
+        if (item.contentItem && item.contentItem !== item && item.contentItem.parent === item) return findNamed(item.contentItem, name)
         return null
     }
     Timer { id: placesTimer; interval: 450; onTriggered: page.reportPlaces() }
@@ -79,6 +86,10 @@ Item {
         cacheBuffer: 0
         reuseItems: true
         ScrollBar.vertical: ScrollBar { objectName: "galleryScrollBar" }
+        // The header's height changes with the filter (trash header, empty state); a view still at its top
+        // keeps the filter row in sight.
+        readonly property real headerHeight: headerItem ? headerItem.height : 0
+        onHeaderHeightChanged: if (!moving && contentY - originY < headerHeight + cellHeight) positionViewAtBeginning()
 
         header: Column {
             id: header
