@@ -25,10 +25,11 @@ count=2000
 data="$HOME/.local/share/Calvane"
 gallery="$data/Gallery"
 mkdir -p "$gallery"
-# One screenshot-like picture (gradients, text, noise), written under 2,000 names: each is its own
-# file to the picture cache, so each is decoded on its own.
-convert -size 1920x1080 gradient:'#1e3c72-#2a5298' \( -size 1920x1080 xc: +noise Random -colorspace gray -evaluate multiply 0.15 \) \
-  -compose screen -composite -fill white -pointsize 48 -annotate +80+120 'Screenshot' "$work/picture.png"
+# One screenshot-like picture (a gradient, bars, text), written under 2,000 names: each is its own file
+# to the picture cache, so each is decoded on its own.
+convert -size 1920x1080 gradient:'#1e3c72-#2a5298' -fill '#f0f0f0' -draw 'rectangle 0,0 1920,40' \
+  -draw 'rectangle 100,200 900,900' -fill '#333333' -pointsize 28 -annotate +120+260 'Screenshot of a window' \
+  "$work/picture.png"
 python3 - "$gallery" "$data/preferences.json" "$work/picture.png" "$count" <<'PY'
 import json, os, shutil, sys, uuid, datetime
 gallery, prefs, picture, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
