@@ -17,11 +17,11 @@ export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS XDG_DATA_HOME
 source "$root/tests/e2e/lib/desktop.sh"
-cleanup() { e2e_kill_tracked; rm -rf "$work"; }
+cleanup() { e2e_kill_tracked; [ -n "${CALVANE_KEEP_WORK:-}" ] && echo "work kept in $work" || rm -rf "$work"; }
 trap cleanup EXIT
 e2e_start_display "$work" 1280x800 none
 
-count=2000
+count=${CALVANE_BENCH_PICTURES:-2000}
 data="$HOME/.local/share/Calvane"
 gallery="$data/Gallery"
 mkdir -p "$gallery"
@@ -62,7 +62,7 @@ start_app() {
   "$build/calvane" -v >"$log" 2>&1 &
   APP_PID=$!
   e2e_track "$APP_PID"
-  wait_log 'First frame shown'
+  wait_log 'First frame shown' 90
   WID=""
   for _ in $(seq 100); do
     WID="$(xdotool search --onlyvisible --name '^Calvane$' 2>/dev/null | head -n1 || true)"
@@ -75,27 +75,31 @@ stop_app() { kill -TERM "$APP_PID"; wait "$APP_PID" 2>/dev/null || true; }
 # The visible cells of the first screen: 4 columns of 260 px, rows from below the filter row to 800.
 first_screen=12
 
-open_gallery() {  # -> TAB_MS: tab pressed to the first screen of thumbnails shown
+open_gallery() {  # -> TAB_MS: tab pressed to the first screen of thumbnails shown; EARLY: shown before
   xdotool mousemove --window "$WID" 110 96
   sleep 0.2
-  local before; before=$(wc -l <"$log")
+  # The home page builds every tab's page at start-up, so some cells may be ready before the press.
+  EARLY=$(grep -c 'Thumbnail shown' "$log" || true)
   xdotool click 1
   local deadline=$((SECONDS + 30))
-  until [ "$(tail -n +$((before + 1)) "$log" | grep -c 'Thumbnail shown' || true)" -ge $first_screen ]; do
+  until [ "$(grep -c 'Thumbnail shown' "$log" || true)" -ge $first_screen ] && grep -q 'Home tab: HomeTab.gallery' "$log"; do
     [ $SECONDS -lt $deadline ] || { echo "the first screen of thumbnails never showed"; exit 1; }
     sleep 0.02
   done
   local pressed shown
-  pressed="$(tail -n +$((before + 1)) "$log" | grep -m1 'Home tab: HomeTab.gallery')"
-  shown="$(tail -n +$((before + 1)) "$log" | grep 'Thumbnail shown' | sed -n "${first_screen}p")"
+  pressed="$(grep -m1 'Home tab: HomeTab.gallery' "$log")"
+  shown="$(grep 'Thumbnail shown' "$log" | sed -n "${first_screen}p")"
   TAB_MS=$(( $(log_ms "$shown") - $(log_ms "$pressed") ))
+  [ "$TAB_MS" -ge 0 ] || TAB_MS=0
 }
 
 times=()
+early=()
 for _ in 1 2 3; do
   start_app
   open_gallery
   times+=("$TAB_MS")
+  early+=("$EARLY")
   stop_app
 done
 median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 2p)
@@ -122,6 +126,7 @@ stop_app
 
 above=$(( (peak - idle) / 1024 ))
 echo "gallery tab to first screen of thumbnails: median ${median} ms (runs: ${times[*]}; goal < 300 ms)"
+echo "  cells of the first screen already shown before the press (page built at start-up): ${early[*]}"
 echo "scroll top to bottom: ${scroll_ms} ms, distinct cells drawn ${shown} of ${count}"
 echo "thumbnail decodes on the interface thread: ${ui_decodes} (goal 0)"
 echo "resident memory: idle $((idle / 1024)) MiB, peak $((peak / 1024)) MiB, above idle ${above} MiB (goal <= 300 MiB)"
