@@ -16,15 +16,16 @@
 #include "platform/WindowManager.h"
 #include "protocol/ProgressNotifier.h"
 #include "protocol/SendService.h"
-#include "protocol/ServerHooks.h"
 #include "protocol/ServerNotifier.h"
 #include "security/FavoritesNotifier.h"
 #include "settings/DeviceRawInfo.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/controls/KeyedListModel.h"
-#include "ui/devices/NearbyDevicesFeed.h"
 #include "ui/controls/SharedControls.h"
+#include "ui/devices/NearbyDevicesFeed.h"
+#include "ui/devices/PeerRequestPresenter.h"
 #include "ui/shell/ShellServices.h"
+#include "ui/viewer/ImageViewerController.h"
 
 namespace calvane {
 
@@ -91,7 +92,7 @@ CapturePageSeams defaultCapturePageSeams(state::Container& container) {
   state::Container* c = &container;
   CapturePageSeams seams;
   seams.captureTarget = [c](Device device, std::optional<int> monitor) {
-    return c->read(sendServiceProvider).captureTarget(std::move(device), monitor);
+    return c->read(peerRequestPresenterProvider).captureTarget(std::move(device), monitor);
   };
   seams.setMonitor = [c](FavoriteDevice favorite, std::optional<int> monitor) -> QCoro::Task<> {
     AddOrReplaceFavoriteAction action(favorite.withMonitor(monitor));
@@ -113,7 +114,7 @@ CapturePageSeams defaultCapturePageSeams(state::Container& container) {
     return captureThisDeviceToGallery(*c, modeOrMonitor, includeCursor);
   };
   seams.openImageViewer = [c](QList<GalleryItem> items, int index, QString tag) {
-    c->read(serverHooksProvider).openImageViewer(std::move(items), index, std::move(tag));
+    openImageViewerDetached(std::move(items), index, std::move(tag));
   };
   seams.showError = [](const QString& text) { showErrorSnackBar(text); };
   seams.showInfo = [](const QString& text, std::optional<SnackBarAction> action) {

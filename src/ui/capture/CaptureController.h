@@ -46,7 +46,7 @@ struct CapturePageSeams {
   std::function<void(const QUrl&)> openUrl;
 };
 
-// The application's own seams: the send service, the capture backend, the window, the viewer hook.
+// The application's own seams: the request presenter, the capture backend, the window, the viewer.
 CapturePageSeams defaultCapturePageSeams(state::Container& container);
 
 inline const state::Provider<CapturePageSeams> capturePageSeamsProvider{

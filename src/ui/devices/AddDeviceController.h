@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "protocol/SendService.h"
+#include "ui/devices/PeerRequestPresenter.h"
 #include "state/Container.h"
 
 namespace calvane {
@@ -25,7 +25,7 @@ struct DeviceDialogSeams;
 std::optional<std::pair<QString, int>> parseAddDeviceInput(const QString& text, int defaultPort);
 
 // The send service's confirmation before a pairing request: the sheet "Pair with {device}?" with its
-// one button; true only for that button. For SendService::setConfirmPairing.
+// one button; true only for that button. For PeerRequestPresenter::setConfirmPairing.
 std::function<QCoro::Task<std::optional<bool>>(PairConfirmation)> pairConfirmationSheet(Navigator& navigator);
 
 // The add-device dialog: probes a typed address and, when a device answers, closes and asks to pair

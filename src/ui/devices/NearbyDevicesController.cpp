@@ -6,6 +6,7 @@
 #include "security/FavoritesNotifier.h"
 #include "ui/controls/KeyedListModel.h"
 #include "ui/devices/NearbyDevicesFeed.h"
+#include "ui/devices/PeerRequestPresenter.h"
 
 namespace calvane {
 
@@ -23,7 +24,9 @@ DeviceDialogSeams defaultDeviceDialogSeams(state::Container& container, Navigato
   state::Container* c = &container;
   Navigator* n = &navigator;
   DeviceDialogSeams seams;
-  seams.pair = [c](Device device, bool confirm) { return c->read(sendServiceProvider).pair(std::move(device), confirm); };
+  seams.pair = [c](Device device, bool confirm) {
+    return c->read(peerRequestPresenterProvider).pair(std::move(device), confirm);
+  };
   seams.closeDialog = [n](int routeId) { n->popRoute(routeId); };
   seams.dialogShown = [n](int routeId) { return n->isShown(routeId); };
   seams.openAddDeviceDialog = [n] { n->open(RouteKind::dialog, addDeviceDialogUrl()); };
