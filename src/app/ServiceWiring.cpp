@@ -17,6 +17,7 @@
 #include "ui/capture/ServerEventPresenter.h"
 #include "ui/devices/AddDeviceController.h"
 #include "ui/devices/PeerRequestPresenter.h"
+#include "ui/gallery/GalleryDropImport.h"
 #include "ui/pairing/PairingRequestController.h"
 #include "ui/shell/Navigator.h"
 #include "ui/shell/ShellServices.h"
@@ -80,6 +81,8 @@ void connectShellServices(state::Container& c) {
   c.read(networkStateProvider).listen([container](const NetworkState& previous, const NetworkState& next) {
     restartOnNetworkChange(container, previous, next);
   });
+
+  connectGalleryDropImport(c, Navigator::instance());
 
   c.read(peerRequestPresenterProvider).setConfirmPairing(pairConfirmationSheet(Navigator::instance()));
   // What the server's routes report reaches the window from now on.

@@ -13,7 +13,19 @@ namespace calvane {
 using namespace Qt::Literals::StringLiterals;
 
 QString getGalleryItemPath(const QString& galleryDirectory, const GalleryItem& item) {
-  return QDir::toNativeSeparators(QDir(galleryDirectory).filePath(item.fileName));
+  return resolveGalleryFileName(galleryDirectory, item.fileName);
+}
+
+QString resolveGalleryFileName(const QString& galleryDirectory, const QString& fileName) {
+  QString name = fileName;
+  name.replace(u'\\', u'/');
+  // QDir::filePath hands an absolute name back unchanged, and "C:x" names another drive on Windows.
+  const bool drive = name.size() > 1 && name.at(1) == u':';
+  if (name.trimmed().isEmpty() || QDir::isAbsolutePath(name) || drive) return {};
+  const QString folder = QDir::cleanPath(QDir(galleryDirectory).absolutePath());
+  const QString joined = QDir::cleanPath(folder + u'/' + name);
+  if (!joined.startsWith(folder + u'/')) return {};
+  return QDir::toNativeSeparators(joined);
 }
 
 void moveGalleryFile(const QString& source, const QString& destination, bool move) {

@@ -6,8 +6,12 @@
 
 namespace calvane {
 
-// The full path of the item's file: the gallery folder joined with its fileName.
+// The full path of the item's file: the gallery folder joined with its fileName. Empty when the name
+// leads outside the folder (an absolute path, "..", an empty name): such a stored name is never read,
+// deleted, renamed or overwritten.
 QString getGalleryItemPath(const QString& galleryDirectory, const GalleryItem& item);
+// The same for a bare name.
+QString resolveGalleryFileName(const QString& galleryDirectory, const QString& fileName);
 
 // Puts a regular file at `destination`. With `move` it is renamed; when the rename fails (another
 // drive, for example) it is copied and the source stays where it was. Without `move` it is copied.

@@ -53,8 +53,12 @@ QString GalleryService::targetName(const QString& baseName, const QDateTime& now
 }
 
 QCoro::Task<> GalleryService::dispatch(AddGalleryFilesAction action) {
+  co_await dispatchCounted(std::move(action));
+}
+
+QCoro::Task<int> GalleryService::dispatchCounted(AddGalleryFilesAction action) {
   // The step captures nothing that needs destroying (see the note on the actions).
-  co_await m_queue.run([this, &action] { return addFiles(action); });
+  co_return co_await m_queue.run([this, &action] { return addFiles(action); });
 }
 
 QCoro::Task<> GalleryService::dispatch(UpsertGalleryItemAction action) {
@@ -72,7 +76,7 @@ QCoro::Task<> GalleryService::dispatch(DeleteGalleryItemsAction action) {
   co_await m_queue.run([this, &action] { return deleteItems(action); });
 }
 
-QCoro::Task<> GalleryService::addFiles(const AddGalleryFilesAction& action) {
+QCoro::Task<int> GalleryService::addFiles(const AddGalleryFilesAction& action) {
   const QDateTime now = m_options.clock().toUTC();
   QList<GalleryItem> added;
   for (const QString& path : action.files) {
@@ -84,8 +88,10 @@ QCoro::Task<> GalleryService::addFiles(const AddGalleryFilesAction& action) {
       // An unreadable or vanished file is left out; the rest of the batch still arrives.
     }
   }
-  if (added.isEmpty()) co_return;
+  if (added.isEmpty()) co_return 0;
+  const int count = static_cast<int>(added.size());
   co_await store(added + state());
+  co_return count;
 }
 
 QCoro::Task<> GalleryService::upsert(const UpsertGalleryItemAction& action) {
@@ -115,14 +121,18 @@ QCoro::Task<> GalleryService::setWhenDeleted(const SetWhenDeletedAction& action)
 QCoro::Task<> GalleryService::deleteItems(const DeleteGalleryItemsAction& action) {
   QList<GalleryItem> next;
   QStringList doomedFiles;
+  bool matchedAny = false;
   for (const GalleryItem& item : state()) {
     if (action.predicate(item)) {
-      doomedFiles << itemPath(item);
+      // A name that leads out of the gallery folder loses its record but never its file.
+      const QString path = itemPath(item);
+      if (!path.isEmpty()) doomedFiles << path;
+      matchedAny = true;
     } else {
       next << item;
     }
   }
-  if (doomedFiles.isEmpty()) co_return;
+  if (!matchedAny) co_return;
   co_await writeGalleryItems(*m_persistence, next);
   for (const QString& path : doomedFiles) QFile::remove(path);
   setState(std::move(next));

@@ -73,6 +73,8 @@ class GalleryService : public state::Notifier<QList<GalleryItem>> {
 
   // Files that cannot be named, read, copied or moved are skipped; nothing is written when none worked.
   QCoro::Task<> dispatch(AddGalleryFilesAction action);
+  // The same, giving the number of files that arrived (what a notice may truthfully count).
+  QCoro::Task<int> dispatchCounted(AddGalleryFilesAction action);
   // Always writes and publishes.
   QCoro::Task<> dispatch(UpsertGalleryItemAction action);
   // Nothing is written when no item matches.
@@ -86,7 +88,7 @@ class GalleryService : public state::Notifier<QList<GalleryItem>> {
 
  private:
   QCoro::Task<> store(QList<GalleryItem> next);
-  QCoro::Task<> addFiles(const AddGalleryFilesAction& action);
+  QCoro::Task<int> addFiles(const AddGalleryFilesAction& action);
   QCoro::Task<> upsert(const UpsertGalleryItemAction& action);
   QCoro::Task<> setWhenDeleted(const SetWhenDeletedAction& action);
   QCoro::Task<> deleteItems(const DeleteGalleryItemsAction& action);

@@ -287,3 +287,48 @@ TEST(GalleryProvider, ReadsTheStoreThroughPersistenceProvider) {
 
 }  // namespace
 }  // namespace calvane
+
+namespace calvane {
+namespace {
+
+TEST_F(GalleryServiceTest, AStoredNameThatLeadsOutOfTheGalleryFolderIsNeverDeleted) {
+  const QString outside = writeSource(u"precious.png"_s);
+  const QString relativeEscape = u"../outside/precious.png"_s;
+  auto& gallery = start({item(u"absolute"_s, outside), item(u"relative"_s, relativeEscape), item(u"kept"_s)});
+  EXPECT_TRUE(gallery.itemPath(gallery.state()[0]).isEmpty());
+  EXPECT_TRUE(gallery.itemPath(gallery.state()[1]).isEmpty());
+  test::run(gallery.dispatch(DeleteGalleryItemsAction{[](const GalleryItem& i) { return i.id != u"kept"_s; }}));
+  EXPECT_EQ(ids(gallery.state()), QStringList{u"kept"_s});
+  EXPECT_TRUE(QFile::exists(outside));
+}
+
+TEST_F(GalleryServiceTest, GalleryNamesResolveInsideTheFolderOnly) {
+  struct Case {
+    const char* name;
+    bool inside;
+  };
+  const Case cases[] = {{"a.png", true},      {"sub/a.png", true},   {"sub/../a.png", true}, {"../a.png", false},
+                        {"/etc/passwd", false}, {"C:/x.png", false}, {"..\\a.png", false},  {"", false},
+                        {"sub/../../a.png", false}};
+  for (const auto& c : cases) {
+    const QString resolved = resolveGalleryFileName(galleryDir(), QString::fromUtf8(c.name));
+    EXPECT_EQ(!resolved.isEmpty(), c.inside) << c.name << " -> " << resolved.toStdString();
+    if (c.inside) {
+      EXPECT_TRUE(resolved.startsWith(galleryDir() + u'/')) << c.name;
+    }
+  }
+}
+
+TEST_F(GalleryServiceTest, TheCountedAddGivesTheNumberOfFilesThatArrived) {
+  const QString a = writeSource(u"a.png"_s);
+  const QString b = writeSource(u"b.png"_s);
+  auto& gallery = start({item(u"old"_s)});
+  const int added = test::run(gallery.dispatchCounted(
+      AddGalleryFilesAction{galleryDir(), {a, store.dir.filePath(u"gone.png"_s), b}}));
+  EXPECT_EQ(added, 2);
+  EXPECT_EQ(gallery.state().size(), 3);
+  EXPECT_EQ(test::run(gallery.dispatchCounted(AddGalleryFilesAction{galleryDir(), {store.dir.filePath(u"gone.png"_s)}})), 0);
+}
+
+}  // namespace
+}  // namespace calvane

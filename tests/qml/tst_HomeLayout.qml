@@ -119,13 +119,13 @@ Item {
             verify(findChild(home, "settingsButton"))
         }
 
-        function test_placeholders_name_their_screens() {
+        function test_the_gallery_tab_shows_the_gallery_page() {
             home.width = 900
             testHome.switchHomeTab(1)
             wait(20)
-            const gallery = findChild(home, "galleryPlaceholder")
+            const gallery = findChild(home, "galleryPage")
             verify(gallery)
-            compare(findChild(gallery, "placeholderLabel").text, "Gallery")
+            compare(gallery.home, testHome)
         }
     }
 }

@@ -1,12 +1,15 @@
 #include "ui/controls/ImageCache.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
+#include <QThread>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include "capture/PngBands.h"
+#include "common/Log.h"
 #include "ui/controls/QmlScope.h"
 
 namespace calvane {
@@ -87,6 +90,9 @@ QImage ImageCache::image(const QString& path, const QSize& requested) {
     if (const QImage* cached = m_cache.object(key)) return *cached;
     m_decoding.insert(key);
   }
+  // A decode here holds up every frame; benches count these lines.
+  const auto* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) Logger(QStringLiteral("ImageCache")).fine(QStringLiteral("Decoded on the interface thread: ") + path);
   QImage decoded = decode(path, requested);
   {
     QMutexLocker lock(&m_mutex);

@@ -50,6 +50,9 @@ const QHash<QString, char32_t>& meanings() {
       {QStringLiteral("chevronRight"), 0xE5CC},     // chevron_right
       {QStringLiteral("moreVert"), 0xE5D4},         // more_vert
       {QStringLiteral("brokenImage"), 0xE3AD},      // broken_image
+      {QStringLiteral("share"), 0xE80D},            // share
+      {QStringLiteral("checkCircle"), 0xE86C},      // check_circle
+      {QStringLiteral("circleOutline"), 0xE836},    // radio_button_unchecked
       {QStringLiteral("language"), 0xE894},         // language
       {QStringLiteral("verifiedUser"), 0xE8E8},     // verified_user
   };

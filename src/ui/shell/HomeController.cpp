@@ -41,6 +41,9 @@ HomeController::HomeController(state::Container& container, Navigator& navigator
   connect(m_settings.get(), &state::NotifierBase::changed, this, &HomeController::settingsChanged);
   connect(m_services.get(), &ShellServices::serverRunningChanged, this, &HomeController::serverErrorChanged);
   connect(&LocaleSettings::instance(), &LocaleSettings::localeChanged, this, &HomeController::currentTabChanged);
+  // Flows outside the page (a drop import) switch the tab through the provider; the page follows.
+  auto& tabs = container.read(homeTabProvider);
+  connect(&tabs, &state::NotifierBase::changed, this, [this, &tabs] { showTab(tabs.state()); });
 }
 
 HomeController::~HomeController() = default;
@@ -54,9 +57,13 @@ void HomeController::switchHomeTab(int index) {
   const auto tab = homeTabFromIndex(index);
   if (!tab) return;
   dispatchSetHomeTab(m_container.read(homeTabProvider), SetHomeTabAction{*tab});
-  if (m_currentTab == *tab) return;
-  m_currentTab = *tab;
-  Logger(kLogger).fine(QStringLiteral("Home tab: ") + toString(*tab));
+  showTab(*tab);
+}
+
+void HomeController::showTab(HomeTab tab) {
+  if (m_currentTab == tab) return;
+  m_currentTab = tab;
+  Logger(kLogger).fine(QStringLiteral("Home tab: ") + toString(tab));
   Q_EMIT currentTabChanged();
 }
 

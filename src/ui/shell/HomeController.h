@@ -82,6 +82,8 @@ class HomeController : public QObject {
   void firstFrameDrawn();
 
  private:
+  void showTab(HomeTab tab);
+
   state::Container& m_container;
   Navigator& m_navigator;
   std::shared_ptr<SettingsNotifier> m_settings;

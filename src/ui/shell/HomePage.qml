@@ -117,6 +117,7 @@ Item {
                         source: home.pageSources[index]
                         onLoaded: {
                             if (item.showAppBar !== undefined) item.showAppBar = false
+                            if ("home" in item) item.home = Qt.binding(() => home.controller)
                         }
                     }
                 }

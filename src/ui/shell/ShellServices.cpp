@@ -50,7 +50,7 @@ void ShellServices::setServerRunning(bool running) {
 
 ScreenRegistry::ScreenRegistry()
     : capturePage(screenView("CapturePage")),
-      galleryPage(placeholder("GalleryPlaceholder")),
+      galleryPage(screenView("GalleryPage")),
       devicesPage(screenView("DevicesPage")),
       settingsPage(placeholder("SettingsPlaceholder")),
       aboutPage(screenView("AboutPage")),

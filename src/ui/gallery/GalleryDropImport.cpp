@@ -1,0 +1,121 @@
+#include "ui/gallery/GalleryDropImport.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+
+#include "common/Log.h"
+#include "common/SnackBar.h"
+#include "gallery/GalleryService.h"
+#include "i18n/LocaleSettings.h"
+#include "ui/shell/HomeTab.h"
+#include "ui/shell/Navigator.h"
+#include "ui/shell/ShellServices.h"
+
+namespace calvane {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const Logger kLog(u"HomePage"_s);
+
+QString catalogText(const QString& key, const QVariantMap& params = {}) {
+  QHash<QString, QString> values;
+  for (auto it = params.cbegin(); it != params.cend(); ++it) values.insert(it.key(), it.value().toString());
+  return LocaleSettings::instance().currentTranslations()->text(key, values);
+}
+
+QString pluralText(const QString& key, int n) {
+  return LocaleSettings::instance().currentTranslations()->plural(key, n);
+}
+
+QCoro::Task<DroppedPictures> collectOnWorker(QList<QUrl> urls, QString galleryDirectory) {
+  // A named future: g++ 12 destroys a lambda temporary inside the co_await twice.
+  auto future = QtConcurrent::run(collectDroppedPictures, urls, galleryDirectory);
+  co_return co_await future;
+}
+
+QCoro::Task<bool> confirmManyDialog(Navigator* navigator, int count) {
+  QVariantMap properties;
+  properties.insert(u"titleText"_s, catalogText(u"addImagesToGallery"_s));
+  properties.insert(u"message"_s, catalogText(u"filesToAdd"_s, {{u"n"_s, QString::number(count)}}));
+  const auto result = co_await navigator->push(RouteKind::dialog, QUrl(u"qrc:/qt/qml/Calvane/ConfirmDialog.qml"_s),
+                                               properties);
+  co_return result && result->toBool();
+}
+
+bool isPairingPage(const QUrl& source) { return source.fileName() == u"PairingRequestPage.qml"_s; }
+
+}  // namespace
+
+DropImportSeams defaultDropImportSeams(state::Container& container, Navigator& navigator) {
+  state::Container* c = &container;
+  Navigator* nav = &navigator;
+  DropImportSeams seams;
+  seams.accepting = [nav] {
+    if (!nav->isShown(0)) return false;
+    const int top = nav->topRoute();
+    if (top == 0) return true;
+    return nav->kindOf(top) == RouteKind::page && !isPairingPage(nav->sourceOf(top));
+  };
+  seams.shown = [nav] { return nav->isShown(0); };
+  seams.collect = [](QList<QUrl> urls, QString folder) { return collectOnWorker(std::move(urls), std::move(folder)); };
+  seams.confirmMany = [nav](int count) { return confirmManyDialog(nav, count); };
+  seams.showInfo = [](const QString& text) { showInfoSnackBar(text); };
+  seams.showError = [](const QString& text) { showErrorSnackBar(text); };
+  seams.showGallery = [c, nav] {
+    nav->popToFirst();
+    dispatchSetHomeTab(c->read(homeTabProvider), SetHomeTabAction{HomeTab::gallery});
+  };
+  return seams;
+}
+
+QCoro::Task<> addDroppedFilesToGallery(std::shared_ptr<GalleryService> gallery, DropImportSeams seams,
+                                       QList<QUrl> urls) {
+  if (!seams.accepting()) {
+    kLog.info(u"Drop ignored: a dialog, sheet or the pairing page is open"_s);
+    co_return;
+  }
+  const DroppedPictures dropped = co_await seams.collect(urls, gallery->galleryDirectory());
+  for (const QUrl& url : dropped.failedUrls) kLog.warning(u"Could not process dropped URI "_s + url.toString());
+  if (!seams.shown()) co_return;
+  if (dropped.paths.isEmpty()) {
+    seams.showError(catalogText(u"failedToAddImagesToGallery"_s));
+    co_return;
+  }
+  const int offered = static_cast<int>(dropped.paths.size());
+  if (offered > kDropConfirmThreshold) {
+    const bool confirmed = co_await seams.confirmMany(offered);
+    if (!confirmed || !seams.shown()) co_return;
+  }
+  int added = 0;
+  try {
+    AddGalleryFilesAction action(gallery->galleryDirectory(), dropped.paths, false);
+    added = co_await gallery->dispatchCounted(std::move(action));
+  } catch (const std::exception& error) {
+    kLog.warning(u"Could not add dropped images to the gallery"_s, QString::fromUtf8(error.what()));
+    if (seams.shown()) seams.showError(catalogText(u"failedToAddImagesToGallery"_s));
+    co_return;
+  }
+  if (!seams.shown()) co_return;
+  if (added == 0) {
+    seams.showError(catalogText(u"failedToAddImagesToGallery"_s));
+    co_return;
+  }
+  kLog.fine(u"Dropped pictures added: %1 of %2"_s.arg(added).arg(offered));
+  seams.showInfo(added == 1 ? catalogText(u"imageAddedToGallery"_s) : pluralText(u"imagesAddedToGallery"_s, added));
+  seams.showGallery();
+}
+
+void connectGalleryDropImport(state::Container& container, Navigator& navigator) {
+  state::Container* c = &container;
+  Navigator* nav = &navigator;
+  container.read(shellServicesProvider).importDroppedFiles = [c, nav](QList<QUrl> urls) {
+    return addDroppedFilesToGallery(c->readShared(galleryProvider), defaultDropImportSeams(*c, *nav),
+                                    std::move(urls));
+  };
+}
+
+}  // namespace calvane

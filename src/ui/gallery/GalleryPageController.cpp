@@ -1,0 +1,403 @@
+#include "ui/gallery/GalleryPageController.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <exception>
+
+#include "ui/controls/QmlScope.h"
+#include "common/Log.h"
+#include "common/SnackBar.h"
+#include "discovery/ThisDevice.h"
+#include "gallery/GalleryService.h"
+#include "i18n/LocaleSettings.h"
+#include "security/FavoritesNotifier.h"
+#include "settings/SettingsNotifier.h"
+#include "ui/controls/Detached.h"
+#include "ui/controls/ImageCache.h"
+#include "ui/controls/KeyedListModel.h"
+#include "ui/controls/SharedControls.h"
+#include "ui/shell/HomeTab.h"
+#include "ui/shell/Navigator.h"
+#include "ui/viewer/ImageViewerController.h"
+
+namespace calvane {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kLogger = u"GalleryPage"_s;
+const QStringList kRowRoles{u"itemId"_s, u"source"_s, u"fileUrl"_s, u"selected"_s};
+
+QCoro::Task<bool> confirmDialog(Navigator* navigator, QString title, QString message) {
+  QVariantMap properties;
+  properties.insert(u"titleText"_s, title);
+  properties.insert(u"message"_s, message);
+  const auto result =
+      co_await navigator->push(RouteKind::dialog, QUrl(u"qrc:/qt/qml/Calvane/ConfirmDialog.qml"_s), properties);
+  co_return result && result->toBool();
+}
+
+QCoro::Task<ShareOutcome> shareThrough(std::shared_ptr<GalleryExports> exports, QStringList paths, QRect origin) {
+  co_return co_await exports->shareFiles(std::move(paths), origin);
+}
+
+GalleryItemPredicate idIn(const QStringList& ids) {
+  const QSet<QString> set(ids.cbegin(), ids.cend());
+  return [set](const GalleryItem& item) { return set.contains(item.id); };
+}
+
+}  // namespace
+
+GalleryPageSeams defaultGalleryPageSeams(state::Container& container) {
+  Navigator* nav = &Navigator::instance();
+  auto exports = container.readShared(galleryExportsProvider);
+  GalleryPageSeams seams;
+  seams.shown = [nav] { return nav->isShown(0); };
+  seams.confirm = [nav](QString title, QString message) {
+    return confirmDialog(nav, std::move(title), std::move(message));
+  };
+  seams.showInfo = [](const QString& text) { showInfoSnackBar(text); };
+  seams.showError = [](const QString& text) { showErrorSnackBar(text); };
+  seams.openViewer = [](QList<GalleryItem> items, int index) { openImageViewerDetached(std::move(items), index); };
+  seams.share = [exports](QStringList paths, QRect origin) { return shareThrough(exports, std::move(paths), origin); };
+  seams.now = [] { return QDateTime::currentDateTimeUtc(); };
+  return seams;
+}
+
+GalleryPageController::GalleryPageController(QObject* parent)
+    : QObject(parent), m_rows(std::make_unique<KeyedListModel>(kRowRoles, u"itemId"_s)) {}
+
+GalleryPageController::GalleryPageController(state::Container& container, GalleryPageSeams seams, QObject* parent)
+    : GalleryPageController(parent) {
+  m_seams = std::move(seams);
+  m_hasSeams = true;
+  attach(container);
+}
+
+GalleryPageController::~GalleryPageController() {
+  if (m_detach) m_detach();
+}
+
+void GalleryPageController::componentComplete() {
+  if (m_container) return;
+  if (auto* container = containerOf(*this)) attach(*container);
+}
+
+void GalleryPageController::attach(state::Container& container) {
+  m_container = &container;
+  if (!m_hasSeams) m_seams = defaultGalleryPageSeams(container);
+  m_gallery = container.readShared(galleryProvider);
+  connect(m_gallery.get(), &state::NotifierBase::changed, this, &GalleryPageController::rebuild);
+  connect(&container.read(favoritesProvider), &state::NotifierBase::changed, this, &GalleryPageController::rebuild);
+  connect(&container.read(settingsProvider), &state::NotifierBase::changed, this, &GalleryPageController::zoomChanged);
+  connect(&LocaleSettings::instance(), &LocaleSettings::localeChanged, this, &GalleryPageController::rebuild);
+  // Leaving the gallery tab ends selection mode.
+  auto tabs = container.readShared(homeTabProvider);
+  QPointer self(this);
+  const int listener = tabs->listen([self](const HomeTab& previous, const HomeTab& next) {
+    if (self && previous == HomeTab::gallery && next != HomeTab::gallery) self->exitSelection();
+  });
+  std::weak_ptr<HomeTabNotifier> weakTabs = tabs;
+  m_detach = [weakTabs, listener] {
+    if (auto t = weakTabs.lock()) t->unlisten(listener);
+  };
+  rebuild();
+  Q_EMIT zoomChanged();
+}
+
+QObject* GalleryPageController::itemsObject() const { return m_rows.get(); }
+
+int GalleryPageController::galleryZoom() const {
+  return m_container ? m_container->read(settingsProvider).state().galleryZoom : 0;
+}
+
+int GalleryPageController::columnsFor(double pageWidth, bool phoneLayout) const {
+  return galleryColumns(pageWidth, phoneLayout, galleryZoom());
+}
+
+QString GalleryPageController::text(const QString& key, const QHash<QString, QString>& params) const {
+  return LocaleSettings::instance().currentTranslations()->text(key, params);
+}
+
+QString GalleryPageController::countedText(int n, const char* oneKey, const char* countKey) const {
+  if (n == 1) return text(QString::fromUtf8(oneKey));
+  return text(QString::fromUtf8(countKey), {{u"n"_s, QString::number(n)}});
+}
+
+void GalleryPageController::notifyInfo(const QString& message) {
+  if (m_seams.shown()) m_seams.showInfo(message);
+}
+
+QString GalleryPageController::pathOf(const GalleryItem& item) const { return m_gallery->itemPath(item); }
+
+QVariantList GalleryPageController::senderChips() const {
+  QVariantList chips;
+  for (int i = 0; i < m_senders.size(); ++i) {
+    const auto& sender = m_senders[i];
+    chips << QVariantMap{{u"label"_s, truncateWithEllipsis(sender.name)},
+                         {u"iconCodePoint"_s, sender.deviceType ? static_cast<int>(deviceTypeIcon(*sender.deviceType).unicode()) : 0},
+                         {u"selected"_s, m_filter == i}};
+  }
+  return chips;
+}
+
+QString GalleryPageController::allChipLabel() const {
+  return m_senders.isEmpty() ? text(u"gallery"_s) : text(u"all"_s);
+}
+
+void GalleryPageController::rebuild() {
+  if (!m_container) return;
+  const auto& items = m_gallery->state();
+  m_senders = gallerySenders(items, m_container->read(favoritesProvider).state(),
+                             deviceTypeLabel(DeviceType::thisDevice), thisBuildDeviceType());
+  const auto view = resolveGalleryFilter(items, m_senders, galleryFilterMemory());
+  m_filter = view.filter;
+  m_visible = view.visible;
+  refreshRows();
+  Q_EMIT viewChanged();
+  Q_EMIT selectionChanged();
+  if (m_selecting && !m_exitPending) {
+    QSet<QString> visibleIds;
+    for (const auto& item : m_visible) visibleIds.insert(item.id);
+    const bool gone = std::any_of(m_selection.cbegin(), m_selection.cend(),
+                                  [&](const QString& id) { return !visibleIds.contains(id); });
+    if (gone) {
+      // After this build, as the page's own frame would.
+      m_exitPending = true;
+      QTimer::singleShot(0, this, [this] {
+        m_exitPending = false;
+        exitSelection();
+      });
+    }
+  }
+}
+
+void GalleryPageController::refreshRows() {
+  QList<QVariantMap> rows;
+  rows.reserve(m_visible.size());
+  for (const auto& item : m_visible) {
+    const QString path = pathOf(item);
+    rows << QVariantMap{{u"itemId"_s, item.id},
+                        {u"source"_s, path.isEmpty() ? QString() : ImageCache::sourceFor(path) + u"?v="_s + QString::number(item.version)},
+                        {u"fileUrl"_s, path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path)},
+                        {u"selected"_s, m_selection.contains(item.id)}};
+  }
+  m_rows->setRows(rows);
+}
+
+void GalleryPageController::setSelecting(bool selecting) {
+  if (m_selecting == selecting) return;
+  m_selecting = selecting;
+  Logger(kLogger).fine(selecting ? u"Selection mode on"_s : u"Selection mode off"_s);
+}
+
+void GalleryPageController::setSelection(QStringList ids) {
+  m_selection = std::move(ids);
+  refreshRows();
+  Q_EMIT selectionChanged();
+}
+
+void GalleryPageController::chooseFilter(int filter) {
+  if (!m_container) return;
+  exitSelection();
+  if (filter == kGalleryFilterTrash) {
+    runDetached(m_gallery->purgeExpiredTrash(), kLogger, u"Purging the trash failed"_s);
+  }
+  galleryFilterMemory() = rememberGalleryFilter(filter, m_senders);
+  const auto view = resolveGalleryFilter(m_gallery->state(), m_senders, galleryFilterMemory());
+  m_filter = view.filter;
+  m_visible = view.visible;
+  refreshRows();
+  Q_EMIT viewChanged();
+  Q_EMIT selectionChanged();
+}
+
+void GalleryPageController::startSelecting() {
+  if (m_selecting || m_visible.isEmpty()) return;
+  setSelecting(true);
+  setSelection({});
+}
+
+void GalleryPageController::exitSelection() {
+  if (!m_selecting && m_selection.isEmpty()) return;
+  setSelecting(false);
+  setSelection({});
+}
+
+void GalleryPageController::tapCell(int row) {
+  if (row < 0 || row >= m_visible.size()) return;
+  const QString id = m_visible[row].id;
+  if (m_selecting) {
+    QStringList next = m_selection;
+    if (next.removeAll(id) > 0) {
+      if (next.isEmpty()) {
+        exitSelection();
+        return;
+      }
+    } else {
+      next << id;
+    }
+    setSelection(next);
+    return;
+  }
+  if (m_seams.shown()) m_seams.openViewer(m_visible, row);
+}
+
+void GalleryPageController::longPressCell(int row) {
+  if (row < 0 || row >= m_visible.size()) return;
+  const QString id = m_visible[row].id;
+  if (!m_selecting) {
+    setSelecting(true);
+    setSelection({id});
+    return;
+  }
+  if (!m_selection.contains(id)) setSelection(m_selection + QStringList{id});
+}
+
+void GalleryPageController::selectAll() {
+  QStringList all;
+  for (const auto& item : m_visible) all << item.id;
+  setSelection(all);
+}
+
+void GalleryPageController::invertSelection() {
+  QStringList inverted;
+  for (const auto& item : m_visible) {
+    if (!m_selection.contains(item.id)) inverted << item.id;
+  }
+  if (inverted.isEmpty()) {
+    exitSelection();
+    return;
+  }
+  setSelection(inverted);
+}
+
+void GalleryPageController::thumbnailShown(int row, bool decoded) {
+  if (row < 0 || row >= m_visible.size()) return;
+  Logger(kLogger).fine((decoded ? u"Thumbnail shown: "_s : u"Thumbnail broken: "_s) + m_visible[row].fileName);
+}
+
+void GalleryPageController::placeShown(const QString& control, double x, double y) {
+  Logger(kLogger).fine(u"Gallery place: %1 %2 %3"_s.arg(control).arg(qRound(x)).arg(qRound(y)));
+}
+
+QList<QUrl> GalleryPageController::dragStarted(int row) {
+  if (row < 0 || row >= m_visible.size()) return {};
+  const auto& dragged = m_visible[row];
+  if (m_selecting && !m_selection.contains(dragged.id)) setSelection(m_selection + QStringList{dragged.id});
+  QList<QUrl> urls;
+  const QString draggedPath = pathOf(dragged);
+  if (!draggedPath.isEmpty()) urls << QUrl::fromLocalFile(draggedPath);
+  if (m_selection.size() >= 2) {
+    for (const auto& item : m_visible) {
+      if (item.id == dragged.id || !m_selection.contains(item.id)) continue;
+      const QString path = pathOf(item);
+      if (!path.isEmpty()) urls << QUrl::fromLocalFile(path);
+    }
+  }
+  return urls;
+}
+
+QCoro::Task<> GalleryPageController::shareFlow(QRect origin) {
+  QStringList paths;
+  for (const QString& id : m_selection) {
+    for (const auto& item : m_visible) {
+      if (item.id != id) continue;
+      const QString path = pathOf(item);
+      if (!path.isEmpty()) paths << path;
+    }
+  }
+  if (paths.isEmpty()) {
+    exitSelection();
+    co_return;
+  }
+  QPointer self(this);
+  const auto share = m_seams.share;
+  try {
+    const ShareOutcome outcome = co_await share(paths, origin);
+    if (!self) co_return;
+    if (outcome == ShareOutcome::dismissed) co_return;
+    exitSelection();
+    if (outcome == ShareOutcome::copiedToClipboard) notifyInfo(text(u"copiedToClipboard"_s));
+  } catch (const std::exception& error) {
+    if (!self) co_return;
+    exitSelection();
+    if (m_seams.shown()) m_seams.showError(QString::fromUtf8(error.what()));
+  }
+}
+
+QCoro::Task<> GalleryPageController::moveToTrashFlow() {
+  const QStringList ids = m_selection;
+  if (ids.isEmpty()) co_return;
+  QPointer self(this);
+  auto gallery = m_gallery;
+  try {
+    SetWhenDeletedAction action(idIn(ids), m_seams.now().toUTC());
+    co_await gallery->dispatch(std::move(action));
+  } catch (const std::exception& error) {
+    if (self && m_seams.shown()) m_seams.showError(QString::fromUtf8(error.what()));
+    co_return;
+  }
+  if (!self) co_return;
+  notifyInfo(countedText(static_cast<int>(ids.size()), "movedToTrash", "movedToTrashCount"));
+  exitSelection();
+}
+
+QCoro::Task<> GalleryPageController::restoreFlow() {
+  const QStringList ids = m_selection;
+  if (ids.isEmpty()) co_return;
+  QPointer self(this);
+  auto gallery = m_gallery;
+  try {
+    SetWhenDeletedAction action(idIn(ids), std::nullopt);
+    co_await gallery->dispatch(std::move(action));
+  } catch (const std::exception& error) {
+    if (self && m_seams.shown()) m_seams.showError(QString::fromUtf8(error.what()));
+    co_return;
+  }
+  if (!self) co_return;
+  notifyInfo(countedText(static_cast<int>(ids.size()), "restored", "restoredCount"));
+  exitSelection();
+}
+
+QCoro::Task<> GalleryPageController::deleteFlow(QStringList ids) {
+  if (ids.isEmpty()) co_return;
+  const int n = static_cast<int>(ids.size());
+  QString message;
+  if (n == 1) {
+    QString fileName;
+    for (const auto& item : m_visible) {
+      if (item.id == ids.first()) fileName = item.fileName;
+    }
+    message = text(u"fileLabel"_s, {{u"fileName"_s, fileName}});
+  } else {
+    message = LocaleSettings::instance().currentTranslations()->plural(u"filesSelected"_s, n);
+  }
+  QPointer self(this);
+  auto gallery = m_gallery;
+  const auto confirm = m_seams.confirm;
+  const bool confirmed = co_await confirm(text(u"deletePermanently"_s), message);
+  if (!self || !confirmed) co_return;
+  try {
+    DeleteGalleryItemsAction action(idIn(ids));
+    co_await gallery->dispatch(std::move(action));
+  } catch (const std::exception& error) {
+    if (self && m_seams.shown()) m_seams.showError(QString::fromUtf8(error.what()));
+    co_return;
+  }
+  if (!self) co_return;
+  notifyInfo(countedText(n, "deletedPermanently", "deletedPermanentlyCount"));
+  exitSelection();
+}
+
+QCoro::Task<> GalleryPageController::emptyTrashFlow() {
+  if (!trashShown()) co_return;
+  QStringList ids;
+  for (const auto& item : m_visible) ids << item.id;
+  co_await deleteFlow(std::move(ids));
+}
+
+}  // namespace calvane

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+#include "model/DeviceType.h"
+#include "model/FavoriteDevice.h"
+#include "model/GalleryItem.h"
+
+namespace calvane {
+
+// One entry of the gallery's sender filter.
+struct GallerySender {
+  std::optional<QString> fingerprint;  // absent for this computer
+  QString name;
+  std::optional<DeviceType> deviceType;
+  bool operator==(const GallerySender&) const = default;
+};
+
+// The filter values besides a sender's position.
+inline constexpr int kGalleryFilterAll = -1;
+inline constexpr int kGalleryFilterTrash = -2;
+
+// The filter last chosen, for the life of the process (not stored): it outlives the page.
+struct GalleryFilterMemory {
+  int index = kGalleryFilterAll;
+  std::optional<QString> fingerprint;
+  bool operator==(const GalleryFilterMemory&) const = default;
+};
+GalleryFilterMemory& galleryFilterMemory();
+
+// The senders of the pictures outside the trash: favourites first in the favourites' order, the others in
+// the order their newest picture appears, and this computer last when it has pictures.
+QList<GallerySender> gallerySenders(const QList<GalleryItem>& items, const QList<FavoriteDevice>& favorites,
+                                    const QString& thisDeviceName, DeviceType thisDeviceType);
+
+struct GalleryFilterView {
+  int filter = kGalleryFilterAll;  // -1, -2 or a sender position
+  QList<GalleryItem> visible;      // in the order shown
+};
+
+// The filter this build shows and its pictures, from the remembered filter (which it corrects when the
+// sender has gone, or when there is only one sender).
+GalleryFilterView resolveGalleryFilter(const QList<GalleryItem>& items, const QList<GallerySender>& senders,
+                                       GalleryFilterMemory& memory);
+
+// What choosing a filter leaves in the memory.
+GalleryFilterMemory rememberGalleryFilter(int filter, const QList<GallerySender>& senders);
+
+// The grid's side margin: none on a phone-sized layout.
+int gallerySideMargin(bool phoneLayout);
+// The number of columns for a page `pageWidth` wide.
+int galleryColumns(double pageWidth, bool phoneLayout, int zoom);
+
+}  // namespace calvane

@@ -1,7 +1,0 @@
-import QtQuick
-import Calvane
-
-TabPlaceholder {
-    objectName: "galleryPlaceholder"
-    screenName: { Tr.revision; return Tr.text("gallery") }
-}
