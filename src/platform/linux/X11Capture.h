@@ -12,6 +12,10 @@ namespace calvane::x11 {
 // Whether this process's Qt application talks to an X server (the xcb platform with a display).
 bool hasDisplay();
 
+// Whether the window is the topmost of the window manager's client windows
+// (_NET_CLIENT_LIST_STACKING); nothing without a display or a window manager that keeps the list.
+std::optional<bool> isTopWindow(unsigned long window);
+
 // The window that the window manager marks active (_NET_ACTIVE_WINDOW on the root window).
 struct ActiveWindow {
   unsigned long id = 0;
