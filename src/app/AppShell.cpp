@@ -24,9 +24,8 @@
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/shell/HomeController.h"
-#include "ui/controls/ImageCache.h"
+#include "ui/controls/QmlScope.h"
 #include "ui/shell/Navigator.h"
-#include "app/QmlRegistration.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/welcome/WelcomePageState.h"
@@ -108,10 +107,15 @@ AppShell::~AppShell() {
 
 void AppShell::run() {
   auto& host = m_container.read(mainWindowHostProvider);
-  registerShellQml(QmlShellObjects{&Navigator::instance(), m_snackBars.get(), &ImageCache::instance(),
-                                   m_translations.get(), &m_container.read(screenRegistryProvider),
-                                   &m_container.read(shellServicesProvider), m_theme.get()});
-  registerNativeSingleton("App", this);
+  QmlScope scope;
+  scope.container = &m_container;
+  scope.app = this;
+  scope.snackBars = m_snackBars.get();
+  scope.translations = m_translations.get();
+  scope.screens = &m_container.read(screenRegistryProvider);
+  scope.shell = &m_container.read(shellServicesProvider);
+  scope.theme = m_theme.get();
+  setQmlScope(host.engine(), scope);
   applyTheme();
 
   WindowWatcherOptions options;

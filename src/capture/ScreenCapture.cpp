@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "capture/CaptureJob.h"
 #include "capture/ScreenshotPng.h"
 #include "common/Log.h"
 #include "gallery/GalleryService.h"
@@ -76,9 +75,8 @@ QCoro::Task<bool> ensureCaptureAccess() { co_return true; }
 
 QCoro::Task<std::optional<GalleryItem>> captureThisDeviceToGallery(state::Container& container,
                                                                    int modeOrMonitor, bool includeCursor) {
-  const auto services = container.readShared(captureServicesProvider);
   const auto gallery = container.readShared(galleryProvider);
-  const QDateTime now = services->now();
+  const QDateTime now = container.read(screenshotClockProvider).now();
   const QString path =
       uniqueFilePath(container.read(persistenceProvider).galleryDirectory(), screenshotFileName(now));
   if (!co_await captureScreen(container.readShared(captureBackendProvider), path, includeCursor,

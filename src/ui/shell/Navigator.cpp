@@ -1,6 +1,7 @@
 #include "ui/shell/Navigator.h"
 
 #include "common/Log.h"
+#include "ui/controls/QmlScope.h"
 
 #include <QJSEngine>
 #include <QPointer>
@@ -188,6 +189,12 @@ void Navigator::setDefaultPageTransition(PageTransition transition) {
   if (m_transition == transition) return;
   m_transition = transition;
   Q_EMIT defaultPageTransitionChanged();
+}
+
+Navigator* NavigatorSingleton::create(QQmlEngine*, QJSEngine* js) {
+  auto& navigator = Navigator::instance();
+  navigator.setEngine(js);
+  return scopeSingleton(&navigator, "Navigator");
 }
 
 }  // namespace calvane

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <numbers>
 
+#include "ui/controls/QmlScope.h"
 #include "ui/theme/ThemeChoice.h"
 
 namespace calvane {
@@ -108,5 +109,7 @@ void Theme::rebuild() {
   m_everBuilt = true;
   Q_EMIT changed();
 }
+
+Theme* ThemeSingleton::create(QQmlEngine*, QJSEngine* js) { return scopeSingleton(qmlScopeOf(js).theme, "Theme"); }
 
 }  // namespace calvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqml.h>
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -18,6 +19,9 @@
 #include "settings/ThemeMode.h"
 #include "state/Notifier.h"
 #endif
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace calvane {
 
@@ -206,6 +210,18 @@ class Theme : public QObject {
   bool m_everBuilt = false;
   state::Notifier<SettingsState>* m_settings = nullptr;
   int m_settingsListener = 0;
+};
+
+// "Theme" in QML: the shell's theme (the engine's scope). A wrapper, since Qt 6.4 makes a default-constructible singleton with its
+// constructor and never calls the type's own create().
+struct ThemeSingleton {
+  Q_GADGET
+  QML_FOREIGN(calvane::Theme)
+  QML_NAMED_ELEMENT(Theme)
+  QML_SINGLETON
+
+ public:
+  static Theme* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 }  // namespace calvane

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // The full-screen picture viewer over the page that opened it, which stays visible behind a dark
 // veil. Its state and actions are the ImageViewerController's; this is layout, keys and gestures.

@@ -341,14 +341,14 @@ QCoro::Task<> openImageViewer(state::Container& container, Navigator& navigator,
   }
 }
 
-void openImageViewerDetached(QList<GalleryItem> items, int initialIndex, std::optional<QString> heroTag) {
-  auto* container = state::Container::global();
-  if (!container || items.isEmpty()) return;
+void openImageViewerDetached(state::Container& container, QList<GalleryItem> items, int initialIndex,
+                             std::optional<QString> heroTag) {
+  if (items.isEmpty()) return;
   ImageViewerData data;
   data.items = std::move(items);
   data.initialIndex = initialIndex;
   data.heroTag = std::move(heroTag);
-  runDetached(openImageViewer(*container, Navigator::instance(), std::move(data)), kLogger,
+  runDetached(openImageViewer(container, Navigator::instance(), std::move(data)), kLogger,
               QStringLiteral("Opening the viewer failed"));
 }
 

@@ -144,8 +144,8 @@ class ImageViewerController : public QObject {
 // when it closes; a notice the viewer closes with is shown while the opener is still there.
 QCoro::Task<> openImageViewer(state::Container& container, Navigator& navigator, ImageViewerData data,
                               int openerRouteId = 0);
-// The same, started and left to run: what the server's hooks and the screens call.
-void openImageViewerDetached(QList<GalleryItem> items, int initialIndex = 0,
+// The same, started and left to run: what the server-event presenter and the screens call.
+void openImageViewerDetached(state::Container& container, QList<GalleryItem> items, int initialIndex = 0,
                              std::optional<QString> heroTag = std::nullopt);
 
 }  // namespace calvane

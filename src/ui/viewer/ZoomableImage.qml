@@ -1,6 +1,5 @@
 import QtQuick
 import Calvane
-import Calvane.Native
 
 // One page of the viewer: the picture centred with a margin that grows with the window, zoomed by
 // pinching (0.2 to 10) or by a double tap that keeps the tapped point in place. Reports its scale
