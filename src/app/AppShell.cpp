@@ -15,6 +15,7 @@
 #include "i18n/TranslationProvider.h"
 #include "ui/theme/DynamicColors.h"
 #include "platform/PowerEvents.h"
+#include "platform/TerminationSignals.h"
 #include "ui/theme/Theme.h"
 #include "ui/theme/ThemeBrightness.h"
 #include "app/TrayExit.h"
@@ -64,8 +65,11 @@ AppShell::AppShell(state::Container& container) : m_container(container) {
     didChangePlatformBrightness(m_container.read(settingsProvider).state().themeMode,
                                 systemBrightnessSeams(m_container.read(mainWindowHostProvider).window()));
   });
-  connect(&LocaleSettings::instance(), &LocaleSettings::localeChanged, this,
-          [this] { m_theme->setLocale(LocaleSettings::instance().currentLocale()); });
+  applyLayoutDirection();
+  connect(&LocaleSettings::instance(), &LocaleSettings::localeChanged, this, [this] {
+    m_theme->setLocale(LocaleSettings::instance().currentLocale());
+    applyLayoutDirection();
+  });
   m_home = std::make_unique<HomeController>(container, Navigator::instance());
   m_showWelcome = !container.read(persistenceProvider).getWelcomeCompleted();
   // The welcome pages end the first start through this action: they await it (their button shows the
@@ -94,9 +98,15 @@ AppShell::AppShell(state::Container& container) : m_container(container) {
   m_exit = std::make_unique<ExitSequence>(std::move(steps));
 
   m_powerEvents = createPlatformPowerEvents();
+  // From here on a SIGTERM ends through the one exit, with its announcement; the power events take
+  // the signal over once the first frame's work has run.
+  termination::setHandler([self = QPointer(this)] {
+    if (self) self->exitApp(false);
+  });
 }
 
 AppShell::~AppShell() {
+  termination::setHandler({});
   if (snackBarHost() == m_snackBars.get()) setSnackBarHost(nullptr);
 }
 
@@ -118,7 +128,8 @@ void AppShell::run() {
   options.exitApp = [self](bool windowAlreadyHidden) -> QCoro::Task<> {
     if (self) co_await self->exitApp(windowAlreadyHidden);
   };
-  options.trayAvailable = [this] { return m_container.read(trayHelperProvider).hasIcon(); };
+  // options.trayAvailable stays empty: the watcher then asks whether the desktop has a tray at all,
+  // not whether our icon object exists (it exists also where no tray can show it).
   m_windowWatcher = std::make_unique<WindowWatcher>(m_container, std::move(options));
 
   setUpTray();
@@ -167,11 +178,14 @@ void AppShell::setUpTray() {
   });
 }
 
-bool AppShell::isMainWindowOnTop() const {
-  auto& window = m_container.read(windowManagerProvider);
+bool isMainWindowOnTop(const WindowManager& window) {
   if (!window.isVisible() || window.isMinimized()) return false;
-  return window.isFocused();
+  // In front is what the user sees: a click on the tray may take the keyboard focus away from a
+  // window that still lies on top of the others.
+  return window.isOnTop().value_or(window.isFocused());
 }
+
+bool AppShell::isMainWindowOnTop() const { return calvane::isMainWindowOnTop(m_container.read(windowManagerProvider)); }
 
 void AppShell::onTrayIconClicked() {
   try {
@@ -222,6 +236,12 @@ QString AppShell::platform() const {
 }
 
 QObject* AppShell::home() const { return m_home.get(); }
+
+void AppShell::applyLayoutDirection() {
+  // Everything that reads the application's direction (the page background's tilt, the home
+  // page's rows) follows the language, not the machine's locale.
+  QGuiApplication::setLayoutDirection(LocaleSettings::instance().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+}
 
 void AppShell::applyTheme() {
   auto& host = m_container.read(mainWindowHostProvider);

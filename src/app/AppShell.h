@@ -25,6 +25,10 @@ class TrayHelper;
 class WindowManager;
 class WindowWatcher;
 
+// The tray's left click hides a window that is in front and shows one that is not: visible, not
+// minimised and on top of the desktop's windows (the keyboard focus where the platform cannot tell).
+bool isMainWindowOnTop(const WindowManager& window);
+
 // The view tree's frame and everything around it: the root view in the main window, the window
 // and tray watchers, the one exit, the shortcuts' actions, the welcome gate and the first-frame
 // work. QML reaches it as the "App" singleton (the frame of its engine's scope).
@@ -66,6 +70,7 @@ class AppShell : public AppFrame {
   void onTrayIconClicked();
   bool isMainWindowOnTop() const;
   void applyTheme();
+  void applyLayoutDirection();
   void updateSystemUiStyle();
 
   state::Container& m_container;

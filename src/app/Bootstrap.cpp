@@ -1,5 +1,8 @@
 #include "app/Bootstrap.h"
 
+#include <QCoroSignal>
+#include <QMessageBox>
+
 #include <exception>
 
 #include "app/MainWindowHost.h"
@@ -38,6 +41,25 @@ bool frameShouldBeDark(ThemeMode mode) {
   }
   return platformBrightness() == Brightness::dark;
 }
+// A second start whose first instance holds the store but does not answer would otherwise end
+// without a word: the user is told in a small window, in the device's language (the store is the
+// other process's), and the process ends once it is closed.
+QCoro::Task<> tellFirstInstanceNotResponding() {
+  try {
+    co_await LocaleSettings::instance().useDeviceLocale();
+  } catch (...) {
+    kInit.fine(QStringLiteral("The device's language is not available; the notice reads in English"));
+  }
+  const auto texts = LocaleSettings::instance().currentTranslations();
+  QMessageBox box(QMessageBox::Warning, texts->text(QStringLiteral("appName")),
+                  texts->text(QStringLiteral("alreadyRunningNotResponding")), QMessageBox::Ok);
+  box.setLayoutDirection(LocaleSettings::instance().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  box.setWindowModality(Qt::NonModal);
+  box.show();
+  kInit.info(QStringLiteral("Notice: ") + box.text());
+  co_await qCoro(&box, &QDialog::finished);
+}
+
 }  // namespace
 
 StartupArguments StartupArguments::parse(const QStringList& arguments) {
@@ -63,6 +85,7 @@ QCoro::Task<std::unique_ptr<state::Container>> bootstrap(QStringList arguments) 
         kInit.info(QStringLiteral("Calvane is already running; its window was brought forward"));
       } else {
         kInit.warning(QStringLiteral("Calvane is already running but did not answer the show request"));
+        co_await tellFirstInstanceNotResponding();
       }
       co_return std::unique_ptr<state::Container>();
     }
@@ -94,7 +117,7 @@ QCoro::Task<std::unique_ptr<state::Container>> bootstrap(QStringList arguments) 
     WindowDimensionsService(persistence, window).initWindow();
     if (!options.startHidden) {
       showMainWindow(*window);
-    } else if (!tray->hasIcon()) {
+    } else if (!TrayHelper::isAvailable()) {
       // No tray to come back from: start minimised, so the window can still be reached.
       window->minimize();
     }

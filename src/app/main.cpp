@@ -10,6 +10,7 @@
 #include "common/AppPaths.h"
 #include "common/Log.h"
 #include "common/MemoryTuning.h"
+#include "platform/TerminationSignals.h"
 
 namespace {
 
@@ -43,8 +44,11 @@ QCoro::Task<> start(Running* running) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: a SIGTERM during start-up must end the process in order, not kill it.
+  calvane::termination::install();
   calvane::tuneAllocator();
   QApplication app(argc, argv);
+  calvane::termination::watch();
   calvane::setApplicationIdentity();
   QApplication::setApplicationVersion(QStringLiteral(CALVANE_VERSION));
   // The window hides to the tray; hiding the last window must not end the process.

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 #include "state/Container.h"
@@ -50,6 +51,9 @@ class WindowManager : public QObject {
   virtual bool isVisible() const = 0;
   virtual bool isMinimized() const = 0;
   virtual bool isFocused() const = 0;
+  // Whether the window lies in front of every other window of the desktop; nothing when the platform
+  // cannot tell.
+  virtual std::optional<bool> isOnTop() const { return std::nullopt; }
   // While set, the title bar's close button only raises closeRequested(); the window stays.
   virtual void setPreventClose(bool prevent) = 0;
   virtual bool isPreventClose() const = 0;

@@ -4,6 +4,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#ifdef Q_OS_LINUX
+#include "platform/linux/X11Capture.h"
+#endif
 #ifdef Q_OS_WIN
 #include "platform/windows/WindowFrameWin32.h"
 #endif
@@ -57,6 +60,14 @@ bool WindowManagerQt::isVisible() const { return window().isVisible(); }
 bool WindowManagerQt::isMinimized() const { return window().windowStates().testFlag(Qt::WindowMinimized); }
 
 bool WindowManagerQt::isFocused() const { return window().isActive(); }
+
+std::optional<bool> WindowManagerQt::isOnTop() const {
+#ifdef Q_OS_LINUX
+  return x11::isTopWindow(static_cast<unsigned long>(window().winId()));
+#else
+  return std::nullopt;
+#endif
+}
 
 void WindowManagerQt::setPreventClose(bool prevent) {
   window();

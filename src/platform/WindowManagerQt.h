@@ -27,6 +27,7 @@ class WindowManagerQt : public WindowManager {
   bool isVisible() const override;
   bool isMinimized() const override;
   bool isFocused() const override;
+  std::optional<bool> isOnTop() const override;
   void setPreventClose(bool prevent) override;
   bool isPreventClose() const override { return m_preventClose; }
   void destroy() override;

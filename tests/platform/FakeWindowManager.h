@@ -53,6 +53,7 @@ class FakeWindowManager : public WindowManager {
   bool isVisible() const override { return visible; }
   bool isMinimized() const override { return minimized; }
   bool isFocused() const override { return focused; }
+  std::optional<bool> isOnTop() const override { return onTop; }
   void setPreventClose(bool prevent) override {
     record("setPreventClose");
     preventClose = prevent;
@@ -81,6 +82,7 @@ class FakeWindowManager : public WindowManager {
   bool visible = true;
   bool minimized = false;
   bool focused = true;
+  std::optional<bool> onTop;
   bool preventClose = false;
   bool frameDark = false;
   QStringList failing;

@@ -4,12 +4,8 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "common/Log.h"
+#include "platform/TerminationSignals.h"
 
 namespace calvane {
 
@@ -20,39 +16,20 @@ const QString kLogindService = QStringLiteral("org.freedesktop.login1");
 const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
 const QString kLogindManager = QStringLiteral("org.freedesktop.login1.Manager");
 
-// The write end is used from the signal handler: only async-signal-safe calls there.
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminateSignal(int) {
-  const char byte = 1;
-  if (g_signalPipe[1] >= 0) {
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
-  }
-}
 }  // namespace
 
 PowerEventsLinux::PowerEventsLinux(QObject* parent) : PowerEvents(parent) {}
 
 PowerEventsLinux::~PowerEventsLinux() {
-  if (m_signalNotifier) {
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
-  }
+  if (m_listensForSignals) termination::setHandler({});
 }
 
 void PowerEventsLinux::startListening() {
-  if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0) {
-    kInit.warning(QStringLiteral("Listening for SIGTERM failed"));
-  } else {
-    m_signalNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-    connect(m_signalNotifier.get(), &QSocketNotifier::activated, this, &PowerEventsLinux::onSignalPipe);
-    struct sigaction action = {};
-    action.sa_handler = onTerminateSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-  }
+  // Installed on the first line of main already; here for processes that start differently (tests).
+  termination::install();
+  termination::watch();
+  termination::setHandler([this] { deliver(QString::fromLatin1(kPowerTerminate)); });
+  m_listensForSignals = true;
 
   auto bus = QDBusConnection::systemBus();
   if (!bus.isConnected()) {
@@ -93,13 +70,6 @@ void PowerEventsLinux::onPrepareForSleep(bool start) {
 void PowerEventsLinux::sleepHandled() {
   // Closing our copy of the descriptor releases the lock: logind may now suspend.
   m_sleepLock = QDBusUnixFileDescriptor();
-}
-
-void PowerEventsLinux::onSignalPipe() {
-  char buffer[16];
-  bool any = false;
-  while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) any = true;
-  if (any) deliver(QString::fromLatin1(kPowerTerminate));
 }
 
 }  // namespace calvane

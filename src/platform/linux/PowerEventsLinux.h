@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDBusUnixFileDescriptor>
-#include <QSocketNotifier>
 
 #include <memory>
 
@@ -11,7 +10,7 @@ namespace calvane {
 
 // logind's PrepareForSleep on the system bus, with a delay lock held while awake so the system waits
 // for the "sleep" handler (logind waits at most its InhibitDelayMaxSec); SIGTERM and SIGINT as
-// "terminate_app". The signal handler only writes a byte to a pipe; the event loop does the work.
+// "terminate_app" (through the process's termination signals, which the event loop delivers).
 class PowerEventsLinux : public PowerEvents {
   Q_OBJECT
  public:
@@ -29,10 +28,9 @@ class PowerEventsLinux : public PowerEvents {
 
  private:
   void takeSleepLock();
-  void onSignalPipe();
 
   QDBusUnixFileDescriptor m_sleepLock;
-  std::unique_ptr<QSocketNotifier> m_signalNotifier;
+  bool m_listensForSignals = false;
 };
 
 }  // namespace calvane

@@ -39,7 +39,7 @@ class ScopedErrorTrap {
 
 // The 32-bit items of a window property, or nothing when it is missing or of another format.
 std::optional<std::vector<unsigned long>> cardinalProperty(Display* display, Window window, const char* name,
-                                                           Atom type) {
+                                                           Atom type, long maxItems = 64) {
   const Atom property = XInternAtom(display, name, True);
   if (property == 0) return std::nullopt;
   Atom actualType = 0;
@@ -47,7 +47,7 @@ std::optional<std::vector<unsigned long>> cardinalProperty(Display* display, Win
   unsigned long count = 0;
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, window, property, 0, 64, False, type, &actualType, &format,
+  const int status = XGetWindowProperty(display, window, property, 0, maxItems, False, type, &actualType, &format,
                                         &count, &remaining, &data);
   if (status != Success || !data) return std::nullopt;
   std::optional<std::vector<unsigned long>> items;
@@ -67,6 +67,17 @@ bool hasDisplay() { return qtDisplay() != nullptr; }
 QByteArray displayName() {
   Display* display = qtDisplay();
   return display ? QByteArray(XDisplayString(display)) : QByteArray();
+}
+
+std::optional<bool> isTopWindow(unsigned long window) {
+  Display* display = qtDisplay();
+  if (!display) return std::nullopt;
+  ScopedErrorTrap trap;
+  // Bottom to top, as the window manager stacks its client windows.
+  const auto stacking =
+      cardinalProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST_STACKING", XA_WINDOW, 4096);
+  if (trap.failed() || !stacking || stacking->empty()) return std::nullopt;
+  return stacking->back() == window;
 }
 
 std::optional<ActiveWindow> activeWindow() {

@@ -15,6 +15,10 @@ bool hasDisplay();
 // The name of that display as Xlib opened it (":0", "host:1.0"), for a connection of one's own to it.
 QByteArray displayName();
 
+// Whether the window is the topmost of the window manager's client windows
+// (_NET_CLIENT_LIST_STACKING); nothing without a display or a window manager that keeps the list.
+std::optional<bool> isTopWindow(unsigned long window);
+
 // The window that the window manager marks active (_NET_ACTIVE_WINDOW on the root window).
 struct ActiveWindow {
   unsigned long id = 0;

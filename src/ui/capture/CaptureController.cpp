@@ -227,7 +227,18 @@ int CaptureController::cardCount() const {
   return static_cast<int>(m_targets.visibleDevices.size()) + (showThisDevice() ? 1 : 0);
 }
 
-bool CaptureController::showPlaceholder() const { return cardCount() > 0 ? m_targets.scanningNow : true; }
+bool CaptureController::everyTypeHidden() const {
+  for (const DeviceType type : filterTypes())
+    if (!m_targets.hiddenTypes.contains(type)) return false;
+  return !isDesktop() || m_targets.hiddenTypes.contains(DeviceType::thisDevice);
+}
+
+bool CaptureController::showPlaceholder() const {
+  // A list emptied by the filter is not one still waiting for devices: the skeleton would read as a
+  // load that never ends.
+  const bool emptiedByFilter = !m_targets.hiddenDevices.isEmpty() || everyTypeHidden();
+  return cardCount() > 0 || emptiedByFilter ? m_targets.scanningNow : true;
+}
 
 bool CaptureController::animatePlaceholder() const { return m_lastDeviceCount > 0 && cardCount() > 0; }
 

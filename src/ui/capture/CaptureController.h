@@ -151,6 +151,7 @@ class CaptureController : public QObject, public QQmlParserStatus {
   void recompute();
   void rebuildRows();
   int cardCount() const;
+  bool everyTypeHidden() const;
 
   state::Container* m_container = nullptr;
   std::shared_ptr<CapturePageSeams> m_seams;

@@ -45,11 +45,33 @@ Item {
 
     Component {
         id: detailsLine
+        // Long peer texts end in an ellipsis inside the card; the address keeps at least half the line when both are long.
         Row {
+            id: details
             spacing: 10
             bottomPadding: 10
-            Label { text: deviceCard.modelText; textFormat: Text.PlainText; color: Colors.contentOnSurfaceVariant }
-            Label { text: deviceCard.address; textFormat: Text.PlainText; color: Colors.contentOnSurfaceVariant }
+            Label {
+                id: modelLabel
+                objectName: "cardModel"
+                width: Math.max(0, Math.min(implicitWidth,
+                                            details.width - details.spacing - addressLabel.width))
+                text: deviceCard.modelText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Colors.contentOnSurfaceVariant
+            }
+            Label {
+                id: addressLabel
+                objectName: "cardAddress"
+                width: Math.min(implicitWidth, Math.max(details.width / 2,
+                                                        details.width - details.spacing - modelLabel.implicitWidth))
+                text: deviceCard.address
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Colors.contentOnSurfaceVariant
+            }
         }
     }
     Component {

@@ -29,7 +29,9 @@ Item {
             height: 100 - 10
             radius: 100
             y: 5
-            x: 5 + 100 * selector.currentIndex
+            // The row of tabs runs right to left when the layout is mirrored; the highlight follows it.
+            x: 5 + 100 * (pill.LayoutMirroring.enabled ? selector.tabs.length - 1 - selector.currentIndex
+                                                       : selector.currentIndex)
             color: Colors.primary
             Behavior on x { NumberAnimation { duration: 200 } }
         }

@@ -112,8 +112,8 @@ void NearbyDevicesController::lookUpAddress() {
 }
 
 void NearbyDevicesController::refresh() {
-  // A scan already running takes this press as its own.
-  if (m_feed) m_feed->smartScan();
+  // A press asks for a full scan now: the plain one stays silent within 20 s of a quick scan.
+  if (m_feed) m_feed->forceSmartScan();
 }
 
 void NearbyDevicesController::firstFrame() {

@@ -53,13 +53,24 @@ DialogFrame {
             objectName: "candidate_" + model.ip
             Layout.fillWidth: true
             contentItem: Row {
+                id: candidateRow
                 spacing: 16
-                Icon { anchors.verticalCenter: parent.verticalCenter; codePoint: model.icon; color: Colors.contentOnSurface }
-                Label {
+                Icon {
+                    id: candidateIcon
                     anchors.verticalCenter: parent.verticalCenter
+                    codePoint: model.icon
+                    color: Colors.contentOnSurface
+                }
+                Label {
+                    objectName: "candidateAlias"
+                    anchors.verticalCenter: parent.verticalCenter
+                    // A long name ends in an ellipsis inside the row.
+                    width: Math.max(0, Math.min(implicitWidth,
+                                                candidateRow.width - candidateIcon.width - candidateRow.spacing))
                     text: model.alias
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
+                    maximumLineCount: 1
                 }
             }
             onClicked: dialog.controller.pairWith(model.ip)

@@ -25,11 +25,7 @@ Item {
     SnackBarView { presenter: SnackBars; reportsHeight: true }
 
     // Escape closes the topmost route (home stays); Ctrl+Q quits on Linux; Meta+W closes on macOS.
-    Shortcut {
-        sequence: "Escape"
-        context: Qt.ApplicationShortcut
-        onActivated: Navigator.maybePop()
-    }
+    BackShortcut { window: root }
     Shortcut {
         sequence: "Ctrl+Q"
         context: Qt.ApplicationShortcut

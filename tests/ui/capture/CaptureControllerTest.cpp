@@ -278,6 +278,23 @@ TEST_F(CaptureControllerTest, CaptureAccessRefusedDoesNothing) {
   EXPECT_TRUE(fixture->events.empty());
 }
 
+// With every card filtered out the list is empty by choice: the skeleton shows only while a scan runs.
+TEST_F(CaptureControllerTest, PlaceholderDoesNotStayWhenTheFilterHidesEveryCard) {
+  make();
+  fixture->feed->setDevices({peer("10.0.0.1", "a", DeviceType::mac)});
+  for (const QVariant& entry : controller->filterEntries())
+    test::run(controller->toggleHiddenDeviceType(entry.toMap().value("type").toInt()));
+  ASSERT_EQ(controller->visibleRows().count(), 0);
+  EXPECT_FALSE(controller->showThisDevice());
+  EXPECT_FALSE(controller->showPlaceholder());
+  fixture->feed->setScanning(true);
+  EXPECT_TRUE(controller->showPlaceholder());
+  fixture->feed->setScanning(false);
+  // Also with no device found at all: every type is hidden.
+  fixture->feed->setDevices({});
+  EXPECT_FALSE(controller->showPlaceholder());
+}
+
 TEST_F(CaptureControllerTest, FilterStoresTheHiddenTypesAndMovesThisDevice) {
   make();
   fixture->feed->setDevices({peer("10.0.0.1", "a", DeviceType::mac)});

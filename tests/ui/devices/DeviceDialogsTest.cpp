@@ -42,6 +42,10 @@ TEST(NearbyDevicesControllerTest, TapClosesThenPairsWithoutTheSheetAndLookUpOpen
   f.feed->setDevices({pc});
   dialog.firstFrame();
   EXPECT_EQ(f.feed->smartScans, 1);
+  // Refresh forces the smart scan, which the plain one skips shortly after a quick scan.
+  dialog.refresh();
+  EXPECT_EQ(f.feed->forcedScans, 1);
+  EXPECT_EQ(f.feed->smartScans, 1);
   test::run(dialog.pairWithDevice("10.0.0.3"));
   EXPECT_EQ(f.closedDialogs, std::vector<int>{7});
   ASSERT_EQ(f.pairings.size(), 1u);
