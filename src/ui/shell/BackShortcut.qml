@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Calvane
-import Calvane.Native
 
 // Escape closes the topmost route (home stays). While the keyboard is inside a popup (a menu, a
 // dialog, a sheet) the popup takes the key itself: a window-wide shortcut would otherwise swallow it
