@@ -103,6 +103,9 @@ void AppShell::run() {
                                    &m_container.read(shellServicesProvider), m_theme.get()});
   registerNativeSingleton("App", this);
   applyTheme();
+  m_container.read(shellServicesProvider).updateSystemUiStyle = [self = QPointer(this)] {
+    if (self) self->updateSystemUiStyle();
+  };
 
   WindowWatcherOptions options;
   QPointer self = this;

@@ -22,6 +22,10 @@
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/welcome/WelcomePageState.h"
 
+// Settings page (until the types register themselves).
+#include "ui/settings/NetworkSettingsController.h"
+#include "ui/settings/SettingsPageController.h"
+
 namespace calvane {
 
 namespace {
@@ -65,6 +69,11 @@ void registerShellQml(const QmlShellObjects& objects) {
   qmlRegisterType<NearbyDevicesController>(kUri, 1, 0, "NearbyDevicesController");
   qmlRegisterType<AddDeviceController>(kUri, 1, 0, "AddDeviceController");
   qmlRegisterUncreatableType<PairingRequestController>(kUri, 1, 0, "PairingRequestController", QStringLiteral("made by the pairing decision"));
+
+  // ---- Settings page and network settings dialog (until the types register themselves) ----
+  qmlRegisterType<SettingsPageController>(kUri, 1, 0, "SettingsPageController");
+  qmlRegisterType<NetworkSettingsController>(kUri, 1, 0, "NetworkSettingsController");
+  // ---- end of the settings page block ----
 }
 
 void prepareEngine(QQmlEngine& engine) {

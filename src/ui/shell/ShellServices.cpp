@@ -51,7 +51,7 @@ ScreenRegistry::ScreenRegistry()
     : capturePage(screenView("CapturePage")),
       galleryPage(placeholder("GalleryPlaceholder")),
       devicesPage(screenView("DevicesPage")),
-      settingsPage(placeholder("SettingsPlaceholder")),
+      settingsPage(screenView("SettingsPage")),
       aboutPage(screenView("AboutPage")),
       welcomePage(screenView("WelcomePage")),
       nearbyDevicesDialog(screenView("NearbyDevicesDialog")) {}

@@ -1,8 +1,0 @@
-import QtQuick
-import Calvane
-import Calvane.Native
-
-TabPlaceholder {
-    objectName: "settingsPlaceholder"
-    screenName: { Tr.revision; return Tr.text("settings") }
-}
