@@ -25,7 +25,7 @@
 #include "ui/shell/HomeController.h"
 #include "ui/controls/ImageCache.h"
 #include "ui/shell/Navigator.h"
-#include "ui/shell/QmlRegistration.h"
+#include "app/QmlRegistration.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/welcome/WelcomePageState.h"

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "ui/shell/QmlRegistration.h"
+#include "app/QmlRegistration.h"
 
 namespace calvane {
 

@@ -1,9 +1,5 @@
 #include "discovery/CaptureTargets.h"
 
-#include "discovery/NearbyDevicesService.h"
-#include "protocol/SendService.h"
-#include "security/FavoritesNotifier.h"
-#include "settings/SettingsNotifier.h"
 
 namespace calvane {
 
@@ -55,40 +51,6 @@ CaptureTargets computeCaptureTargets(const QList<Device>& devices, const QList<F
   targets.favorites = favorites;
   targets.scanningNow = scanningNow;
   return targets;
-}
-
-CaptureTargetsNotifier::CaptureTargetsNotifier(state::Container& container) : m_container(container) {
-  auto& nearby = container.read(nearbyDevicesProvider);
-  auto& favorites = container.read(favoritesProvider);
-  auto& settings = container.read(settingsProvider);
-  recompute();
-  m_nearbyListener = nearby.listen([this](const auto&, const auto&) { recompute(); });
-  m_favoritesListener = favorites.listen([this](const auto&, const auto&) { recompute(); });
-  m_settingsListener = settings.listen([this](const SettingsState& previous, const SettingsState& next) {
-    if (previous.hideUnpaired != next.hideUnpaired || previous.hideDeviceTypes != next.hideDeviceTypes) recompute();
-  });
-}
-
-CaptureTargetsNotifier::~CaptureTargetsNotifier() {
-  if (m_container.exists(nearbyDevicesProvider)) m_container.read(nearbyDevicesProvider).unlisten(m_nearbyListener);
-  if (m_container.exists(favoritesProvider)) m_container.read(favoritesProvider).unlisten(m_favoritesListener);
-  if (m_container.exists(settingsProvider)) m_container.read(settingsProvider).unlisten(m_settingsListener);
-}
-
-void CaptureTargetsNotifier::recompute() {
-  const auto& registry = m_container.read(nearbyDevicesProvider).state();
-  const auto& settings = m_container.read(settingsProvider).state();
-  setState(computeCaptureTargets(registry.devices.values(), m_container.read(favoritesProvider).state(),
-                                 registry.scanningNow, settings.hideUnpaired, settings.hideDeviceTypes));
-}
-
-QCoro::Task<> CaptureTargetsNotifier::capture(Device device, std::optional<int> monitor) {
-  co_await m_container.read(sendServiceProvider).captureTarget(std::move(device), monitor);
-}
-
-QCoro::Task<> CaptureTargetsNotifier::setMonitor(FavoriteDevice favorite, std::optional<int> monitor) {
-  AddOrReplaceFavoriteAction action(favorite.withMonitor(monitor));
-  co_await m_container.read(favoritesProvider).dispatch(std::move(action));
 }
 
 }  // namespace calvane

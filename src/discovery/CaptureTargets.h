@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QList>
 
 #include <optional>
@@ -8,8 +7,6 @@
 #include "model/Device.h"
 #include "model/DeviceType.h"
 #include "model/FavoriteDevice.h"
-#include "state/Container.h"
-#include "state/Notifier.h"
 
 namespace calvane {
 
@@ -41,29 +38,5 @@ void orderByFavorites(QList<Device>& devices, const QList<FavoriteDevice>& favor
 // into `hiddenDevices`; the rest are visible. Both lists are ordered by orderByFavorites.
 CaptureTargets computeCaptureTargets(const QList<Device>& devices, const QList<FavoriteDevice>& favorites,
                                      bool scanningNow, bool hideUnpaired, int hideDeviceTypes);
-
-// Recomputes the targets whenever the registry, the favourites or one of the two hiding settings
-// ("hide_unpaired", "hide_device_types") changes.
-class CaptureTargetsNotifier : public state::Notifier<CaptureTargets> {
- public:
-  explicit CaptureTargetsNotifier(state::Container& container);
-  ~CaptureTargetsNotifier() override;
-
-  // Asks the peer for a capture (the send service's capture of a target).
-  QCoro::Task<> capture(Device device, std::optional<int> monitor);
-  // Remembers the monitor chosen for a favourite (absent: none); completes once it is stored.
-  QCoro::Task<> setMonitor(FavoriteDevice favorite, std::optional<int> monitor);
-
- private:
-  void recompute();
-
-  state::Container& m_container;
-  int m_nearbyListener = 0;
-  int m_favoritesListener = 0;
-  int m_settingsListener = 0;
-};
-
-inline const state::Provider<CaptureTargetsNotifier> captureTargetsProvider{
-    "captureTargetsProvider", [](state::Container& c) { return std::make_shared<CaptureTargetsNotifier>(c); }};
 
 }  // namespace calvane

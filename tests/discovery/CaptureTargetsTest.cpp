@@ -76,19 +76,5 @@ TEST_F(ThisDeviceTest, FollowsServerAndNetwork) {
   EXPECT_EQ(container.read(deviceInfoProvider).deviceType, DeviceType::linux);
 }
 
-TEST_F(ThisDeviceTest, TargetsFollowRegistryFavoritesAndHidingSettings) {
-  auto& targets = container.read(captureTargetsProvider);
-  nearby().registerDevice(peer(QStringLiteral("10.0.0.5"), QStringLiteral("f1")));
-  EXPECT_EQ(targets.state().visibleDevices.size(), 1);
-  test::run(settings().setHideUnpaired(true));
-  EXPECT_EQ(targets.state().hiddenDevices.size(), 1);
-
-  FavoriteDevice f = fav("f1");
-  test::run(container.read(favoritesProvider).dispatch(AddOrReplaceFavoriteAction(f)));
-  EXPECT_EQ(targets.state().visibleDevices.size(), 1);
-  test::run(targets.setMonitor(container.read(favoritesProvider).state().first(), 2));
-  EXPECT_EQ(container.read(favoritesProvider).state().first().monitor, 2);
-}
-
 }  // namespace
 }  // namespace calvane

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
-include "SettingsTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "security/SecurityContext.h"
 #include "i18n/LocaleSettings.h"
 

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "capture/ScreenCapture.h"
+#include "discovery/ThisDevice.h"
 #include "common/Log.h"
 #include "common/Platform.h"
 #include "common/Utils.h"
@@ -55,11 +56,6 @@ std::optional<DeviceRawInfo> rawInfoOf(state::Container& container) {
 }
 
 int glyphOf(DeviceType type) { return deviceTypeIcon(type).unicode(); }
-
-// This computer is announced as a Windows computer except where the build runs on another desktop.
-DeviceType thisDeviceTypeOf(const std::optional<DeviceRawInfo>& raw) {
-  return raw && raw->deviceType == DeviceType::linux ? DeviceType::linux : DeviceType::windows;
-}
 
 QVariantMap rowMap(const CaptureRow& row) {
   const Device& d = row.device;
@@ -241,7 +237,7 @@ QString CaptureController::thisDeviceModel() const {
   if (!m_container) return {};
   const auto raw = rawInfoOf(*m_container);
   // As for the peers' cards: the type's name where the model is unknown.
-  if (!raw || raw->deviceModel.isEmpty()) return deviceTypeLabel(thisDeviceTypeOf(raw));
+  if (!raw || raw->deviceModel.isEmpty()) return deviceTypeLabel(thisBuildDeviceType());
   return raw->deviceModel;
 }
 
@@ -250,7 +246,7 @@ QString CaptureController::thisDeviceAddress() const {
 }
 
 int CaptureController::thisDeviceIcon() const {
-  return glyphOf(thisDeviceTypeOf(m_container ? rawInfoOf(*m_container) : std::nullopt));
+  return glyphOf(thisBuildDeviceType());
 }
 
 std::optional<int> CaptureController::thisDeviceMonitor() const {

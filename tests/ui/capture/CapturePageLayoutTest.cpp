@@ -16,7 +16,7 @@
 #include "ui/controls/ImageCache.h"
 #include "ui/controls/KeyedListModel.h"
 #include "ui/shell/Navigator.h"
-#include "ui/shell/QmlRegistration.h"
+#include "app/QmlRegistration.h"
 #include "ui/ScreensTestSupport.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/SnackBarPresenter.h"

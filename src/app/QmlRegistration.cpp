@@ -1,4 +1,4 @@
-#include "ui/shell/QmlRegistration.h"
+#include "app/QmlRegistration.h"
 
 #include <QQmlEngine>
 
