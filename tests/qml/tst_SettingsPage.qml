@@ -35,16 +35,17 @@ Item {
             verify(!entry("feedbackEntry").visible)
             verify(!entry("homepageEntry").visible)
             compare(entry("languageEntry").subtitle, "System")
-            compare(entry("accentColorEntry").subtitle, "Dynamic")
+            // A first start stores the default seed colour.
+            compare(entry("accentColorEntry").subtitle, "Default")
         }
 
         function test_a_tap_on_a_switch_entry_stores_and_shows_the_other_value() {
             const block = entry("blockUnpairedEntry")
-            const before = block.checked
+            const before = block.isOn
             mouseClick(block)
-            tryCompare(block, "checked", !before)
+            tryCompare(block, "isOn", !before)
             mouseClick(block)
-            tryCompare(block, "checked", before)
+            tryCompare(block, "isOn", before)
         }
 
         function test_a_tap_on_the_theme_entry_moves_to_the_next_mode() {

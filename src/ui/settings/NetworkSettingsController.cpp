@@ -61,7 +61,7 @@ NetworkSettingsValues parseNetworkSettings(const NetworkSettingsForm& form) {
   const QString portText = form.port.trimmed();
   if (!portText.isEmpty()) {
     const auto port = portNumber(portText);
-    values.port = port.value_or(kDefaultTcpPort);
+    values.port = port.value_or(kDefaultPort);
     values.portInvalid = !port;
   }
 

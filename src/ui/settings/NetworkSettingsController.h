@@ -11,15 +11,13 @@
 #include <optional>
 
 #include "platform/CmdHelper.h"
+#include "settings/PersistenceService.h"
 #include "settings/SettingsState.h"
 #include "state/Container.h"
 
 namespace calvane {
 
 class SettingsNotifier;
-
-inline constexpr int kDefaultTcpPort = 41283;
-inline constexpr char kDefaultMulticastGroup[] = "224.0.0.192";
 
 // The dialog's multicast field for these settings: the group, and ":" and the multicast port when
 // one is set.
@@ -37,7 +35,7 @@ struct NetworkSettingsForm {
 // a group outside 224.0.0.0/4 keeps the dialog open with the field's error. An IP range that does not
 // parse is refused alone: the rest is stored and the range is left as it was.
 struct NetworkSettingsValues {
-  int port = kDefaultTcpPort;
+  int port = kDefaultPort;
   QString multicastGroup;
   std::optional<int> multicastPort;
   std::optional<QString> ipRange;  // absent: the field is empty (no range)

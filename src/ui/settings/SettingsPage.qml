@@ -47,23 +47,23 @@ PageScaffold {
                     objectName: "includeCursorEntry"
                     iconCodePoint: 0xE323  // mouse
                     title: page.t("includeCursor")
-                    checked: settings.includeCursor
-                    onToggled: (value) => settings.setIncludeCursor(value)
+                    isOn: settings.includeCursor
+                    onSwitched: (value) => settings.setIncludeCursor(value)
                 }
                 SettingsSwitchEntry {
                     objectName: "previewCapturesEntry"
                     iconCodePoint: 0xE8F4  // visibility
                     title: page.t("showCapturePreview")
-                    checked: settings.previewCaptures
-                    onToggled: (value) => settings.setPreviewCaptures(value)
+                    isOn: settings.previewCaptures
+                    onSwitched: (value) => settings.setPreviewCaptures(value)
                 }
                 SettingsSwitchEntry {
                     objectName: "saveRemoteCapturesEntry"
                     visible: settings.desktop
                     iconCodePoint: 0xE161  // save
                     title: page.t("saveLocalCaptures")
-                    checked: settings.saveRemoteCaptures
-                    onToggled: (value) => settings.setSaveRemoteCaptures(value)
+                    isOn: settings.saveRemoteCaptures
+                    onSwitched: (value) => settings.setSaveRemoteCaptures(value)
                 }
             }
 
@@ -88,15 +88,15 @@ PageScaffold {
                     objectName: "hideUnpairedEntry"
                     iconCodePoint: 0xE8F5  // visibility_off
                     title: page.t("hideUnpairedDevices")
-                    checked: settings.hideUnpaired
-                    onToggled: (value) => settings.setHideUnpaired(value)
+                    isOn: settings.hideUnpaired
+                    onSwitched: (value) => settings.setHideUnpaired(value)
                 }
                 SettingsSwitchEntry {
                     objectName: "blockUnpairedEntry"
                     iconCodePoint: 0xE14B  // block
                     title: page.t("blockPairingRequests")
-                    checked: settings.blockUnpaired
-                    onToggled: (value) => settings.setBlockUnpaired(value)
+                    isOn: settings.blockUnpaired
+                    onSwitched: (value) => settings.setBlockUnpaired(value)
                 }
                 SettingsEntry {
                     objectName: "networkLogEntry"
@@ -152,16 +152,16 @@ PageScaffold {
                     visible: settings.desktop
                     iconCodePoint: 0xE8AC  // power_settings_new
                     title: page.t("autostartOnSystemStartup")
-                    checked: settings.autostart
-                    onToggled: (value) => settings.setAutostart(value)
+                    isOn: settings.autostart
+                    onSwitched: (value) => settings.setAutostart(value)
                 }
                 SettingsSwitchEntry {
                     objectName: "closeToTrayEntry"
                     visible: settings.desktop
                     iconCodePoint: 0xE931  // minimize
                     title: page.t("keepRunningInBackground")
-                    checked: settings.closeToTray
-                    onToggled: (value) => settings.setCloseToTray(value)
+                    isOn: settings.closeToTray
+                    onSwitched: (value) => settings.setCloseToTray(value)
                 }
                 SettingsEntry {
                     objectName: "welcomeAgainEntry"

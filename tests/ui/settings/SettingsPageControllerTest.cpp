@@ -213,7 +213,8 @@ TEST_F(SettingsPageControllerTest, AccentEntryNamesTheStoredColourAndShowsTheSee
   EXPECT_EQ(seedColor(std::nullopt, system).rgba(), 0xFF336699u);
   EXPECT_EQ(seedColor(QColor::fromRgba(0xFF112233), system).rgba(), 0xFF112233u);
 
-  // On the page: no colour stored and no system colour.
+  // On the page: no colour stored (a first start stores the default) and no system colour.
+  test::run(settings().setPrimaryColor(std::nullopt));
   EXPECT_EQ(page->accentLabel(), QStringLiteral("Dynamic"));
   EXPECT_EQ(page->accentSwatch().rgba(), 0xFFB8AA2Eu);
   test::run(settings().setPrimaryColor(QColor::fromRgba(0xFFB8AA2E)));
