@@ -4,7 +4,8 @@
 # installation whose settings change; A asks B for pairing and captures (the capture road's roles).
 #   - "Block pairing requests" on B: A's pairing request is refused; off again: it reaches B's page;
 #   - B renames itself: A's nearby list and A's favourite show the new name after the restart;
-#   - B changes its port: B answers on the new port (curl) and A still captures B;
+#   - B changes its port (its multicast port stays A's): B answers on the new port (curl), its
+#     firewall link says it is not available here, and A still captures B;
 #   - B's theme entry cycles through dark, light and system;
 #   - the time from a tap on "Port & Discovery" to the dialog on screen (median of 5).
 # Screenshots of each step go to <build>/screenshots/settings/.
@@ -71,15 +72,15 @@ for text in json.load(open(sys.argv[1])).get("devices") or []:
 PY
 }
 
-# B's window is 820x860 (the wide layout). Its settings page: a column 476 wide starting 62 px right of
-# the side panel; each entry is 56 high.
+# B's window is 820x860 (the wide layout); its settings page is a column 476 wide, 62 px right of the
+# side panel. Rows of the entries the steps tap, in window coordinates.
 bx=520
 entry_y() {
   case "$1" in
-    deviceName) echo 266 ;;
-    port) echo 322 ;;
-    block) echo 434 ;;
-    theme) echo 632 ;;
+    deviceName) echo 330 ;;
+    port) echo 389 ;;
+    block) echo 516 ;;
+    theme) echo 748 ;;
   esac
 }
 
@@ -104,7 +105,7 @@ app_await a 'Route opened: MessageSheet\.qml' 10 >/dev/null
 sleep 0.5
 app_mark a
 app_click a $((aw / 2)) $((ah - 31))
-app_await a 'Notice: Bravo: Pairing failed with error #404' 10 >/dev/null
+app_await a 'Notice: Bravo: \[404\] Not available' 10 >/dev/null
 sleep 0.3
 shots 03 refused
 app_seen b 'Route opened: PairingRequestPage\.qml' && fail "B showed a pairing request although it blocks them"
@@ -135,31 +136,38 @@ shots 05 rename-dialog
 app_key b Return
 app_await b 'Server started\. \(Port: 53317' 10 >/dev/null
 await_pref "$prefs_b" alias '"Bravo Two"'
+# A's nearby-devices registry takes the new name from B's announcement.
+app_await a '\[TCP\] (Updated|Discovered) Bravo Two, 10\.77\.0\.2' 20 >/dev/null
 deadline=$((SECONDS + 20))
 until [[ "$(favourite_of_b)" == "Bravo Two 53317 paired" ]]; do
   [ $SECONDS -lt $deadline ] || fail "A's favourite of B reads '$(favourite_of_b)'"
   sleep 0.2
 done
-app_click a 110 152
-app_await a 'Home tab: HomeTab\.devices' >/dev/null
+# A's devices tab (still open from the pairing) lists the favourite.
 sleep 0.5
 shots 06 renamed
-pass "B renamed to 'Bravo Two': A's favourite of B carries the new name"
+pass "B renamed to 'Bravo Two': A's nearby list and A's favourite of B carry the new name"
 
 # ---- 3. B's port: B answers on it, and A still captures B.
 app_mark b
-app_click b 110 244
-app_await b 'Home tab: HomeTab\.settings' >/dev/null
-sleep 0.3
 app_click b $bx "$(entry_y port)"
 app_await b 'Route opened: NetworkSettingsDialog\.qml' >/dev/null
 sleep 0.5
 shots 07 network-dialog
+# "Update Firewall Rules" at the title's end: there is no firewall to update on Linux.
+app_mark b
+app_click b 525 197
+app_await b 'Notice: Not available on this platform' 5 >/dev/null
 app_key b ctrl+a
 app_type b 53318
+# The multicast group keeps the peers' port, so that A still hears B's announcements.
+app_click b 397 377
+app_key b ctrl+a
+app_type b 224.0.0.192:53317
 app_key b Return
 app_await b 'Server started\. \(Port: 53318' 10 >/dev/null
 await_pref "$prefs_b" port 53318
+await_pref "$prefs_b" multicast_port 53317
 sleep 0.4
 shots 08 port-changed
 ip netns exec calvsa curl -sk --max-time 5 "https://10.77.0.2:53318/tolmek/ostel/info" >"$work/info.json" ||
