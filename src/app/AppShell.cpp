@@ -23,11 +23,11 @@
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/shell/HomeController.h"
-#include "ui/controls/ImageCache.h"
+#include "ui/controls/QmlScope.h"
 #include "ui/shell/Navigator.h"
-#include "app/QmlRegistration.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/SnackBarPresenter.h"
+#include "ui/settings/ResetSettings.h"
 #include "ui/welcome/WelcomePageState.h"
 
 namespace calvane {
@@ -71,6 +71,10 @@ AppShell::AppShell(state::Container& container) : m_container(container) {
   // The welcome pages end the first start through this action: they await it (their button shows the
   // progress meanwhile) and are usable again when storing the answer fails.
   container.read(welcomeActionsProvider).finish = [self = QPointer(this)] { return finishWelcomeOf(self); };
+  // A reset of the settings ends the application the way the tray's Quit does.
+  container.read(appExitProvider).exitApp = [self = QPointer(this)] {
+    if (self) self->exitApp(false);
+  };
 
   auto window = container.readShared(windowManagerProvider);
   auto host = container.readShared(mainWindowHostProvider);
@@ -98,10 +102,15 @@ AppShell::~AppShell() {
 
 void AppShell::run() {
   auto& host = m_container.read(mainWindowHostProvider);
-  registerShellQml(QmlShellObjects{&Navigator::instance(), m_snackBars.get(), &ImageCache::instance(),
-                                   m_translations.get(), &m_container.read(screenRegistryProvider),
-                                   &m_container.read(shellServicesProvider), m_theme.get()});
-  registerNativeSingleton("App", this);
+  QmlScope scope;
+  scope.container = &m_container;
+  scope.app = this;
+  scope.snackBars = m_snackBars.get();
+  scope.translations = m_translations.get();
+  scope.screens = &m_container.read(screenRegistryProvider);
+  scope.shell = &m_container.read(shellServicesProvider);
+  scope.theme = m_theme.get();
+  setQmlScope(host.engine(), scope);
   applyTheme();
   m_container.read(shellServicesProvider).updateSystemUiStyle = [self = QPointer(this)] {
     if (self) self->updateSystemUiStyle();

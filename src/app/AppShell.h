@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "state/Container.h"
+#include "ui/shell/AppFrame.h"
 
 namespace calvane {
 
@@ -26,14 +27,11 @@ class WindowWatcher;
 
 // The view tree's frame and everything around it: the root view in the main window, the window
 // and tray watchers, the one exit, the shortcuts' actions, the welcome gate and the first-frame
-// work. QML reaches it as the "App" singleton.
-class AppShell : public QObject {
+// work. QML reaches it as the "App" singleton (the frame of its engine's scope).
+class AppShell : public AppFrame {
   Q_OBJECT
   Q_PROPERTY(bool darkTheme READ darkTheme NOTIFY themeChanged)
   Q_PROPERTY(QColor primaryColor READ primaryColor NOTIFY themeChanged)
-  Q_PROPERTY(bool showWelcome READ showWelcome NOTIFY showWelcomeChanged)
-  Q_PROPERTY(QString platform READ platform CONSTANT)
-  Q_PROPERTY(QObject* home READ home CONSTANT)
 
  public:
   explicit AppShell(state::Container& container);
@@ -45,14 +43,14 @@ class AppShell : public QObject {
 
   bool darkTheme() const;
   QColor primaryColor() const;
-  bool showWelcome() const { return m_showWelcome; }
-  QString platform() const;
-  QObject* home() const;
+  bool showWelcome() const override { return m_showWelcome; }
+  QString platform() const override;
+  QObject* home() const override;
 
   // The quit shortcut and the tray's Quit.
-  Q_INVOKABLE void quit();
+  void quit() override;
   // The close-window shortcut: 200 ms later, the close button's path.
-  Q_INVOKABLE void closeWindowSoon();
+  void closeWindowSoon() override;
 
   QCoro::Task<> exitApp(bool windowAlreadyHidden = false);
   // The welcome pages' finish action (welcomeActionsProvider): stores "welcome_completed", then takes
@@ -62,7 +60,6 @@ class AppShell : public QObject {
 
  Q_SIGNALS:
   void themeChanged();
-  void showWelcomeChanged();
 
  private:
   void setUpTray();

@@ -3,7 +3,6 @@
 #include "capture/CaptureBackend.h"
 #include "capture/CaptureJob.h"
 #include "common/Log.h"
-#include "common/SnackBar.h"
 #include "discovery/DiscoveryOverrides.h"
 #include "discovery/NearbyDevicesService.h"
 #include "discovery/NetworkState.h"
@@ -11,13 +10,13 @@
 #include "platform/CaptureBackendFactory.h"
 #include "platform/ConnectivityWatcherFactory.h"
 #include "platform/DnsSdBackendFactory.h"
-#include "platform/WindowManager.h"
+#include "protocol/CaptureResponder.h"
 #include "protocol/PairingDecision.h"
 #include "protocol/SendService.h"
-#include "protocol/ServerHooks.h"
 #include "protocol/ServerNotifier.h"
+#include "ui/capture/ServerEventPresenter.h"
 #include "ui/devices/AddDeviceController.h"
-#include "ui/viewer/ImageViewerController.h"
+#include "ui/devices/PeerRequestPresenter.h"
 #include "ui/pairing/PairingRequestController.h"
 #include "ui/shell/Navigator.h"
 #include "ui/shell/ShellServices.h"
@@ -25,30 +24,6 @@
 namespace calvane {
 
 namespace {
-
-std::shared_ptr<ServerHooks> makeServerHooks(state::Container& c) {
-  state::Container* container = &c;  // outlives every value it holds
-  ServerHooks hooks;
-  hooks.navigatorMounted = [] { return Navigator::instance().attached() && snackBarHost() != nullptr; };
-  hooks.showMainWindow = [container] {
-    if (container->exists(windowManagerProvider)) showMainWindow(*container);
-  };
-  hooks.mainWindowInFront = [container] {
-    if (!container->exists(windowManagerProvider)) return true;
-    auto& window = container->read(windowManagerProvider);
-    return window.isVisible() && !window.isMinimized() && window.isFocused();
-  };
-  hooks.popToFirstRoute = [] { Navigator::instance().popToFirst(); };
-  hooks.openImageViewer = [](QList<GalleryItem> items, int initialIndex, QString heroTag) {
-    openImageViewerDetached(std::move(items), initialIndex, std::move(heroTag));
-  };
-  // A plain lambda handing on the job's task, not a coroutine: nothing of the closure is needed once
-  // the job has started, whatever becomes of this copy of the hook.
-  hooks.runCaptureJob = [container](CaptureDto request, FavoriteDevice favorite, QString callerIp) {
-    return runCaptureJob(*container, std::move(request), std::move(callerIp), std::move(favorite));
-  };
-  return std::make_shared<ServerHooks>(hooks.withDefaults());
-}
 
 QCoro::Task<> restartOnNetworkChange(state::Container* container, NetworkState previous, NetworkState next) {
   try {
@@ -66,7 +41,9 @@ std::vector<state::Override> applicationServiceOverrides() {
       captureBackendProvider.overrideWithShared(createPlatformCaptureBackend()),
       dnsSdBackendProvider.overrideWithShared(createPlatformDnsSdBackend()),
       connectivityWatcherProvider.overrideWithShared(createPlatformConnectivityWatcher()),
-      serverHooksProvider.overrideWith(makeServerHooks),
+      // Accepted capture requests from peers are answered by the capture job.
+      captureResponderProvider.overrideWith(
+          [](state::Container& c) -> std::shared_ptr<CaptureResponder> { return std::make_shared<CaptureJob>(c); }),
       // An incoming pairing request waits for the user's answer on the pairing page.
       pairingDecisionProvider.overrideWith([](state::Container& c) -> std::shared_ptr<PairingDecision> {
         return std::make_shared<PairingRequestDecision>(c, Navigator::instance());
@@ -104,7 +81,9 @@ void connectShellServices(state::Container& c) {
     restartOnNetworkChange(container, previous, next);
   });
 
-  c.read(sendServiceProvider).setConfirmPairing(pairConfirmationSheet(Navigator::instance()));
+  c.read(peerRequestPresenterProvider).setConfirmPairing(pairConfirmationSheet(Navigator::instance()));
+  // What the server's routes report reaches the window from now on.
+  c.read(serverEventPresenterProvider);
   // A failed request to a peer is re-checked against the registry before "offline" is shown.
   c.read(sendServiceProvider).setRecheckDevice([container](Device device) -> QCoro::Task<bool> {
     co_return co_await container->read(nearbyDevicesProvider).recheckDevice(std::move(device));

@@ -6,12 +6,13 @@
 
 namespace calvane {
 
-// The services the application gives the core layers: the platform's screen grab and DNS-SD, and what the
-// server's routes do with the window, the navigator and the capture job.
+// The services the application gives the core layers: the platform's screen grab and DNS-SD, the
+// capture job that answers peers' capture requests, and the pairing page's decision.
 std::vector<state::Override> applicationServiceOverrides();
 
 // Points the shell's steps (server start and restart) at the real server and keeps the shell's
-// "server running" flag in step with it. Call once, right after the container is built.
+// "server running" flag in step with it; puts the server's events and the requests' outcomes in front
+// of the user. Call once, right after the container is built.
 void connectShellServices(state::Container& container);
 
 }  // namespace calvane

@@ -71,6 +71,8 @@ void TrayHelper::buildTray() {
     if (reason == QSystemTrayIcon::Trigger) Q_EMIT iconClicked();
   });
   m_icon->show();
+  // The menu is drawn by the desktop, out of the window's reach: scripts read its language here.
+  kTray.fine(QStringLiteral("Tray menu: %1").arg(menuLabels().join(QStringLiteral(" | "))));
 }
 
 void TrayHelper::destroyTray() {

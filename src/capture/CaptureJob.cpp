@@ -5,11 +5,13 @@
 #include <exception>
 
 #include "capture/CaptureBackend.h"
+#include "capture/EventLoopLateness.h"
 #include "capture/ScreenCapture.h"
 #include "common/Log.h"
 #include "gallery/GalleryService.h"
 #include "model/FileNaming.h"
 #include "model/FileType.h"
+#include "protocol/SendService.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 
@@ -70,17 +72,18 @@ QCoro::Task<> captureAndSend(state::Container& container, CaptureDto request, QS
     co_return;
   }
   const QString pairId = *favorite.pairId;
+  EventLoopLateness lateness;
   const Device target = Device::fromFavorite(favorite, callerAddress);
-  const auto services = container.readShared(captureServicesProvider);
+  const auto sender = container.readShared(sendServiceProvider);
   const auto backend = container.readShared(captureBackendProvider);
   const SettingsState settings = container.read(settingsProvider).state();
   const QString galleryDirectory = container.read(persistenceProvider).galleryDirectory();
 
   const auto notifyFailure = [&]() -> QCoro::Task<> {
-    co_await services->sendNotify(request.captureId, pairId, target);
+    co_await sender->sendNotify(request.captureId, pairId, target);
   };
 
-  const QDateTime now = services->now();
+  const QDateTime now = container.read(screenshotClockProvider).now();
   std::exception_ptr namingError;
   QString path;
   try {
@@ -129,7 +132,8 @@ QCoro::Task<> captureAndSend(state::Container& container, CaptureDto request, QS
   bool delivered = false;
   std::exception_ptr sendError;
   try {
-    delivered = co_await services->sendFiles(files, pairId, request.captureId, target);
+    const SessionStatus status = co_await sender->sendFiles(files, pairId, request.captureId, target);
+    delivered = transferReachedRequester(status);
   } catch (...) {
     sendError = std::current_exception();
   }
@@ -139,6 +143,9 @@ QCoro::Task<> captureAndSend(state::Container& container, CaptureDto request, QS
                      errorText(sendError));
 
   if (!settings.saveRemoteCaptures) QFile::remove(path);
+  logger().info(QStringLiteral("Capture %1 served: the event loop waited at most %2 ms")
+                    .arg(escapeControlCharacters(request.captureId))
+                    .arg(lateness.longestMs()));
   if (!delivered) co_await notifyFailure();
 }
 
@@ -158,6 +165,10 @@ QCoro::Task<> runCaptureJob(state::Container& container, CaptureDto request, QSt
     logger().warning(
         QStringLiteral("Capture job ") + escapeControlCharacters(captureId) + QStringLiteral(" failed"),
         errorText(error));
+}
+
+QCoro::Task<> CaptureJob::respond(CaptureDto request, FavoriteDevice favorite, QString callerAddress) {
+  return runCaptureJob(m_container, std::move(request), std::move(callerAddress), std::move(favorite));
 }
 
 }  // namespace calvane

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "capture/CaptureJob.h"
 #include "capture/ScreenshotPng.h"
 #include "common/Log.h"
 #include "gallery/GalleryService.h"
@@ -45,7 +44,7 @@ QCoro::Task<bool> captureScreen(std::shared_ptr<CaptureBackend> backend, QString
   const qint64 grabMs = clock.restart();
   const QSize size = grab.image.size();
   // Encoding a whole screen takes tens of milliseconds: keep it off the event loop. The future is made
-  // before it is awaited: g++ 12 destroys temporaries of a co_await expression twice.
+  // before it is awaited (docs/DEVELOPING.md, "Compiler pitfalls").
   QFuture<std::optional<QString>> writing = QtConcurrent::run([image = std::move(grab.image), imagePath] {
     QString reason;
     return writeScreenshotPng(image, imagePath, &reason) ? std::nullopt : std::optional<QString>(reason);
@@ -76,9 +75,8 @@ QCoro::Task<bool> ensureCaptureAccess() { co_return true; }
 
 QCoro::Task<std::optional<GalleryItem>> captureThisDeviceToGallery(state::Container& container,
                                                                    int modeOrMonitor, bool includeCursor) {
-  const auto services = container.readShared(captureServicesProvider);
   const auto gallery = container.readShared(galleryProvider);
-  const QDateTime now = services->now();
+  const QDateTime now = container.read(screenshotClockProvider).now();
   const QString path =
       uniqueFilePath(container.read(persistenceProvider).galleryDirectory(), screenshotFileName(now));
   if (!co_await captureScreen(container.readShared(captureBackendProvider), path, includeCursor,

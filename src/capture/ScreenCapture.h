@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,6 +12,14 @@
 #include "state/Container.h"
 
 namespace calvane {
+
+// The local time that names a screenshot's file and dates its gallery item.
+struct ScreenshotClock {
+  std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+};
+
+inline const state::Provider<ScreenshotClock> screenshotClockProvider{
+    "screenshotClockProvider", [](state::Container&) { return std::make_shared<ScreenshotClock>(); }};
 
 // Takes the screenshot into a PNG file at `imagePath`: monitor `modeOrMonitor` whole (0-based), or the
 // active window for kActiveWindowCapture. True when the file is there; a failed grab or write leaves no

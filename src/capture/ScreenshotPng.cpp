@@ -1,8 +1,9 @@
 #include "capture/ScreenshotPng.h"
 
-#include <QImageWriter>
 #include <QSaveFile>
 #include <algorithm>
+
+#include "capture/PngBands.h"
 
 namespace calvane {
 
@@ -20,11 +21,10 @@ bool writeScreenshotPng(const QImage& image, const QString& path, QString* error
   if (image.isNull()) return fail(QStringLiteral("No picture to write"));
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-  QImageWriter writer(&file, "png");
-  writer.setCompression(pngCompressionForZlibLevel(kScreenshotPngZlibLevel));
-  if (!writer.write(image)) {
+  QString reason;
+  if (!writePngBands(image, kScreenshotPngZlibLevel, file, &reason)) {
     file.cancelWriting();
-    return fail(writer.errorString());
+    return fail(reason);
   }
   if (!file.commit()) return fail(file.errorString());
   return true;

@@ -15,8 +15,9 @@ inline constexpr int kScreenshotPngZlibLevel = 1;
 // level 0: stored blocks, an uncompressed 6 MB file for one screen.
 int pngCompressionForZlibLevel(int zlibLevel);
 
-// Writes `image` as PNG at `path` with kScreenshotPngZlibLevel. The file appears complete or not at all
-// (written beside it, then renamed). False with the reason in `error` when it could not be written.
+// Writes `image` as PNG at `path` with kScreenshotPngZlibLevel through the banded encoder (PngBands.h;
+// QImageWriter at the same level took 58-64 ms for a 1920x1080 screen on one core). The file appears
+// complete or not at all (written beside it, then renamed). False with the reason in `error` when it could not be written.
 bool writeScreenshotPng(const QImage& image, const QString& path, QString* error = nullptr);
 
 }  // namespace calvane

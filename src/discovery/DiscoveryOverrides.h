@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "protocol/ServerHooks.h"
+#include "protocol/ServerDiscovery.h"
 #include "state/Container.h"
 
 namespace calvane {

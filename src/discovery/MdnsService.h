@@ -34,11 +34,11 @@ class MdnsPeers {
   virtual ~MdnsPeers() = default;
   // NetworkState.localIps, read without watching.
   virtual QStringList localIps() = 0;
-  // NearbyDevicesService.findByFingerprint (case-insensitive; none for an empty fingerprint).
+  // NearbyDevicesService::findByFingerprint (case-insensitive; none for an empty fingerprint).
   virtual std::optional<Device> findByFingerprint(const QString& fingerprint) = 0;
   virtual void markMdnsPresence(const QString& fingerprint) = 0;
   virtual void onMdnsLost(const QString& fingerprint, const QString& ip, int port) = 0;
-  // NearbyDevicesService.probeEndpoint: the hello probe, expecting `fingerprint` when given.
+  // NearbyDevicesService::probeEndpoint: the hello probe, expecting `fingerprint` when given.
   virtual QCoro::Task<std::optional<Device>> probeEndpoint(QString ip, int port,
                                                            std::optional<QString> fingerprint) = 0;
 };

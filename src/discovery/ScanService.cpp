@@ -8,14 +8,13 @@
 
 #include "common/Log.h"
 #include "common/Platform.h"
-#include "common/SnackBar.h"
 #include "discovery/DiscoveryClient.h"
 #include "common/DiscoveryLogNotifier.h"
 #include "discovery/Ipv4Address.h"
 #include "discovery/MulticastService.h"
 #include "discovery/NearbyDevicesService.h"
 #include "discovery/NetworkState.h"
-#include "protocol/ServerHooks.h"
+#include "protocol/ServerDiscovery.h"
 #include "protocol/ServerNotifier.h"
 #include "security/FavoritesNotifier.h"
 #include "settings/SettingsNotifier.h"
@@ -180,8 +179,8 @@ QCoro::Task<> onNetworkStateChanged(state::Container& container, NetworkState, N
   co_await scans->restartDiscovery();
 }
 
-QCoro::Task<> onAppLifecycleChanged(state::Container& container, AppLifecycle event) {
-  if (isDesktop()) co_return;
+QCoro::Task<std::optional<QString>> onAppLifecycleChanged(state::Container& container, AppLifecycle event) {
+  if (isDesktop()) co_return std::nullopt;
   auto multicast = container.readShared(multicastProvider);
   auto discovery = container.readShared(serverDiscoveryProvider);
   if (event == AppLifecycle::background) {
@@ -189,13 +188,14 @@ QCoro::Task<> onAppLifecycleChanged(state::Container& container, AppLifecycle ev
     co_await multicast->waitForListenerOperations();
     co_await discovery->stopAdvertising();
     co_await discovery->stopBrowsing();
-    co_return;
+    co_return std::nullopt;
   }
   InitNetworkStateAction init;
   co_await container.read(networkStateProvider).dispatch(init);
   co_await multicast->startListener();
   auto server = container.readShared(serverProvider);
   bool restarted = false;
+  std::optional<QString> restartError;
   if (server->state()) {
     auto client = container.readShared(discoveryClientProvider);
     const bool alive = co_await client->isOwnServerAlive(server->state()->port);
@@ -204,7 +204,7 @@ QCoro::Task<> onAppLifecycleChanged(state::Container& container, AppLifecycle ev
         co_await server->restartServerFromSettings();
         restarted = true;
       } catch (...) {
-        if (snackBarHost()) showErrorSnackBar(exceptionText(std::current_exception()));
+        restartError = exceptionText(std::current_exception());
       }
     }
     co_await container.read(scanProvider).quickScan();
@@ -213,6 +213,7 @@ QCoro::Task<> onAppLifecycleChanged(state::Container& container, AppLifecycle ev
     co_await discovery->startAdvertising(server->state()->port);
     co_await discovery->startBrowsing();
   }
+  co_return restartError;
 }
 
 }  // namespace calvane

@@ -62,7 +62,8 @@ inline const state::Provider<ScanService> scanProvider{
 
 // The root view's listener of networkStateProvider: restarts discovery.
 QCoro::Task<> onNetworkStateChanged(state::Container& container, NetworkState previous, NetworkState next);
-// Nothing on a desktop.
-QCoro::Task<> onAppLifecycleChanged(state::Container& container, AppLifecycle event);
+// Nothing on a desktop. Gives the error of a server restart that failed on the way back to the
+// foreground, for the caller to show.
+QCoro::Task<std::optional<QString>> onAppLifecycleChanged(state::Container& container, AppLifecycle event);
 
 }  // namespace calvane

@@ -20,9 +20,8 @@ class PersistenceService;
 
 using GalleryItemPredicate = std::function<bool(const GalleryItem&)>;
 
-// The actions have constructors on purpose: g++ 12 destroys a brace-initialised aggregate temporary
-// twice when it appears inside a co_await expression (`co_await dispatch(Action{...})`), and a class
-// with a constructor is no aggregate.
+// The actions have constructors on purpose: callers write `co_await dispatch(Action{...})`
+// (docs/DEVELOPING.md, "Compiler pitfalls").
 
 // Copies (or moves) files into the gallery folder, each under the first free name, and puts their items
 // in front of the list, in the order given, all with one timestamp.

@@ -25,8 +25,7 @@ class WindowsCaptureBackend : public CaptureBackend {
   int monitorCount() override { return windowsMonitorCount(); }
 
   QCoro::Task<CaptureGrab> grab(int modeOrMonitor, bool includeCursor) override {
-    // The future is named first: a temporary made inside the co_await expression is destroyed twice
-    // by g++ 12.
+    // The future is named first (docs/DEVELOPING.md, "Compiler pitfalls").
     auto grabbing = QtConcurrent::run([modeOrMonitor, includeCursor] {
       const WindowsCapturePixels pixels = modeOrMonitor == kActiveWindowCapture
                                               ? captureActiveWindowWin32(includeCursor)

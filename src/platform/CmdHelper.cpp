@@ -21,7 +21,7 @@ const Logger& logger() {
   return logger;
 }
 
-// Built outside the coroutines: g++ 12 rejects QStringLiteral inside a coroutine's braced initialiser.
+// Built outside the coroutines (docs/DEVELOPING.md, "Compiler pitfalls").
 ElevationResult notAvailableHere() {
   return {ElevationStatus::notAvailable,
           QStringLiteral("Running commands as administrator is ") + QLatin1String(kNotAvailableOnThisPlatform)};
@@ -114,7 +114,7 @@ QString windowsCommandLine(const QStringList& arguments) {
 QCoro::Task<ProcessResult> runPowershell(QStringList arguments) {
 #ifdef Q_OS_WIN
   const std::wstring line = windowsCommandLine(arguments).toStdWString();
-  // Named first: a capturing lambda made inside the co_await expression is destroyed twice by g++ 12.
+  // Named first (docs/DEVELOPING.md, "Compiler pitfalls").
   auto running = QtConcurrent::run([line] { return runPowershellWin32(line); });
   const Win32ProcessResult result = co_await running;
   if (!result.outcome.ok) throw CommandStartError(QString::fromStdWString(result.outcome.error).toStdString());

@@ -4,13 +4,10 @@
 #include <QTimer>
 #include <memory>
 
-#include "common/Platform.h"
-#include "common/SnackBar.h"
 #include "model/Device.h"
-#include "i18n/LocaleSettings.h"
 #include "protocol/PairingDecision.h"
 #include "protocol/RouteAnswers.h"
-#include "protocol/ServerHooks.h"
+#include "protocol/ServerDiscovery.h"
 #include "protocol/ServerRouteHandler.h"
 #include "security/FavoritesNotifier.h"
 #include "settings/SettingsNotifier.h"
@@ -120,7 +117,7 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handlePair(HttpRequest& request, R
     return s.withPairResponseHandler(channel).withPairFingerprint(info.fingerprint);
   });
 
-  if (isDesktop() && !hooks().mainWindowInFront()) hooks().showMainWindow();
+  Q_EMIT pairingRequestArrived();
   const FavoriteDevice candidate = pairCandidate(dto, ip, params);
 
   // Holds the decision seam for as long as the question is shown, even if the container lets go of it.
@@ -172,11 +169,7 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handleNotify(HttpRequest& request)
   if (!favorite) co_return unpairedDevices();
 
   if (dto.code == NotifyDto::kCaptureFailed) {
-    QTimer::singleShot(0, this, [this, name = favorite->displayName()] {
-      if (!hooks().navigatorMounted()) return;
-      showErrorSnackBar(LocaleSettings::instance().currentTranslations()->text(
-          QStringLiteral("captureFailed"), {{QStringLiteral("device"), name}}));
-    });
+    QTimer::singleShot(0, this, [this, failed = *favorite] { Q_EMIT captureFailureNotified(failed); });
   }
   co_return okMessage();
 }

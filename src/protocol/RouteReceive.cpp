@@ -8,11 +8,11 @@
 
 #include "common/Utils.h"
 #include "model/FileNaming.h"
+#include "protocol/CaptureResponder.h"
 #include "protocol/PairingDecision.h"
 #include "protocol/ProgressNotifier.h"
 #include "protocol/RouteAnswers.h"
 #include "protocol/SendService.h"
-#include "protocol/ServerHooks.h"
 #include "protocol/ServerRouteHandler.h"
 #include "settings/PersistenceService.h"
 
@@ -51,8 +51,9 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handleCapture(HttpRequest& request
   if (!favorite) co_return unpairedDevices();
   if (!favorite->allowCapture) co_return jsonResponse(403, QStringLiteral("No permission to capture"));
 
+  // The responder is read when the job starts; the task runs on by itself and holds its own inputs.
   QTimer::singleShot(0, this, [this, capture = dto, favorite = *favorite, ip] {
-    hooks().runCaptureJob(capture, favorite, ip);
+    m_context.container().read(captureResponderProvider).respond(capture, favorite, ip);
   });
   log(QStringLiteral("[TCP] Allowed capture from %1, %2").arg(favorite->alias, ip));
   co_return okMessage();

@@ -3,10 +3,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
-#include "common/SnackBar.h"
 #include "common/Utils.h"
 #include "common/DiscoveryLogNotifier.h"
-#include "i18n/LocaleSettings.h"
 #include "protocol/ProgressNotifier.h"
 #include "security/FavoritesNotifier.h"
 #include "security/HttpClients.h"
@@ -31,12 +29,6 @@ qint64 monotonicNowMs() {
 
 }  // namespace
 
-PairConfirmation buildPairConfirmSheet(const Device& device) {
-  const auto texts = LocaleSettings::instance().currentTranslations();
-  return PairConfirmation{texts->text(u"pairWithQuestion"_s, {{u"device"_s, device.alias}}),
-                          texts->text(u"pairingApprovedHint"_s), texts->text(u"sendPairingRequest"_s), false};
-}
-
 bool UploadProgressThrottle::shouldReport() {
   const qint64 now = m_clock();
   if (now - m_last < kIntervalMs) return false;
@@ -46,10 +38,6 @@ bool UploadProgressThrottle::shouldReport() {
 
 SendService::SendService(state::Container& container, SendServiceSeams seams)
     : m_container(container), m_seams(std::move(seams)) {
-  if (!m_seams.contextMounted) m_seams.contextMounted = [] { return snackBarHost() != nullptr; };
-  if (!m_seams.showError) m_seams.showError = [](const QString& text) { showErrorSnackBar(text); };
-  if (!m_seams.showInfo) m_seams.showInfo = [](const QString& text) { showInfoSnackBar(text); };
-  if (!m_seams.delay) m_seams.delay = [](int ms) { return delayMillis(ms); };
   if (!m_seams.nowMs) m_seams.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
   if (!m_seams.monotonicMs) m_seams.monotonicMs = &monotonicNowMs;
   if (!m_seams.thisDevice) {
@@ -72,17 +60,6 @@ SendService::SendService(state::Container& container, SendServiceSeams seams)
 HttpClients& SendService::clients() const { return m_container.read(httpClientsProvider); }
 FavoritesNotifier& SendService::favorites() const { return m_container.read(favoritesProvider); }
 ProgressNotifier& SendService::progress() const { return m_container.read(progressProvider); }
-
-bool SendService::mounted() const { return m_seams.contextMounted(); }
-
-// The check is made at the moment of showing: a context that went away meanwhile gets nothing.
-void SendService::noticeError(const QString& text) const {
-  if (mounted()) m_seams.showError(text);
-}
-
-void SendService::noticeInfo(const QString& text) const {
-  if (mounted()) m_seams.showInfo(text);
-}
 
 void SendService::log(const QString& line) const { m_container.read(discoveryLogProvider).addLog(line); }
 

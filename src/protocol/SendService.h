@@ -31,33 +31,41 @@ class ProgressNotifier;
 
 using SendSessionMap = QMap<QString, SendSessionState>;
 
-// What the confirmation sheet of a pairing request shows; the screen that shows it answers true for
-// its button and false or nothing for anything else.
-struct PairConfirmation {
-  QString title;        // "Pair with {device}?" with the device's own alias
-  QString text;
-  QString buttonLabel;
-  bool errorStyle = false;
-  bool operator==(const PairConfirmation&) const = default;
+// How a pairing or capture request to a peer ended, for the caller to show. `displayName` is the
+// device's name as this installation shows it (its favourite's edited alias, else its alias); every text
+// in it is plain text from a peer, never markup.
+enum class RequestResult {
+  paired,                   // pair: approved and stored
+  declined,                 // pair: 403
+  busy,                     // pair: 409
+  waitingForApproval,       // pair: 429, the peer is still asking its user
+  answeredWithStatus,       // pair: an answer other than 200; `status` holds it
+  invalidResponse,          // pair: an answer that does not decode or names another certificate
+  captureSent,              // capture: the peer took the request
+  needsPairing,             // capture: the favourite is not paired; nothing was sent
+  notPaired,                // capture: 401
+  noPermission,             // capture: 403
+  blockedByAnotherSession,  // capture: 409
+  offline,                  // the device could not be reached and no longer answers a probe
+  failed,                   // any other failure; `errorText` tells it
+  failedOnDevice,           // pair: an answer with an error; `errorText` tells it
+  notSent,                  // capture: failed before any answer in a way the user is not told about
+  abandoned,                // the service went away on the way
 };
-PairConfirmation buildPairConfirmSheet(const Device& device);
 
-// What the send service needs from the rest of the application, each replaceable in tests. Every
-// notice text is plain text (it may hold a peer's name): hosts must never interpret it as markup.
+struct RequestOutcome {
+  RequestResult result = RequestResult::failed;
+  QString displayName;
+  int status = 0;
+  QString errorText;
+  bool operator==(const RequestOutcome&) const = default;
+};
+
+// What the send service needs from the rest of the application, each replaceable in tests.
 struct SendServiceSeams {
-  // Whether the application's view context is there to show notices and sheets. Default: a snack-bar
-  // host is installed.
-  std::function<bool()> contextMounted;
-  // Shows the pairing sheet and gives its answer. Without one, requests go ahead without a sheet, as
-  // they do while no context is mounted.
-  std::function<QCoro::Task<std::optional<bool>>(PairConfirmation)> confirmPairing;
-  std::function<void(const QString&)> showError;  // default: showErrorSnackBar
-  std::function<void(const QString&)> showInfo;   // default: showInfoSnackBar
   // Probes a device that could not be reached and gives whether it still answers (a device that does
   // not is dropped from the registry by the probe). Without one the device counts as still answering.
   std::function<QCoro::Task<bool>(Device)> recheckDevice;
-  // Waits before the pairing request that follows a capture refused for want of a pairing.
-  std::function<QCoro::Task<>(int ms)> delay;
   std::function<qint64()> nowMs;        // wall clock, ms since the epoch
   std::function<qint64()> monotonicMs;  // for progress throttling
   // This installation as peers see it. Default: built from settings, device facts and the identity.
@@ -84,12 +92,9 @@ class UploadProgressThrottle {
 class SendService : public state::Notifier<SendSessionMap> {
  public:
   explicit SendService(state::Container& container, SendServiceSeams seams = {});
+  ~SendService() override = default;
 
-  void setConfirmPairing(std::function<QCoro::Task<std::optional<bool>>(PairConfirmation)> confirm) {
-    m_seams.confirmPairing = std::move(confirm);
-  }
   void setRecheckDevice(std::function<QCoro::Task<bool>(Device)> recheck) { m_seams.recheckDevice = std::move(recheck); }
-  void setContextMounted(std::function<bool()> mounted) { m_seams.contextMounted = std::move(mounted); }
 
   // Sessions and their small operations.
   bool isSessionActive(const QString& sessionId) const;
@@ -103,20 +108,23 @@ class SendService : public state::Notifier<SendSessionMap> {
   void onUploadProgress(UploadProgressThrottle& throttle, const QString& sessionId, const QString& fileId, qint64 sent,
                         qint64 total);
 
-  // Pairing, capture and notify. None of them throws; outcomes end in notices and the discovery log.
-  QCoro::Task<> pair(Device device, bool confirm = true);
-  QCoro::Task<> requestCapture(Device device, int captureMode, std::optional<FavoriteDevice> favorite,
-                               std::optional<int> monitor);
-  // The capture operation of the capture page's device list: requests the capture with the setting's
-  // mode, then remembers the chosen monitor in the device's favourite, whatever the outcome.
-  QCoro::Task<> captureTarget(Device device, std::optional<int> monitor);
-  QCoro::Task<> sendNotify(QString text, QString pairId, Device target);
+  // Pairing and capture requests. Neither throws; each logs to the discovery log and gives how it
+  // ended. `requestSent` hears the device's display name just before the pairing request goes out.
+  QCoro::Task<RequestOutcome> pair(Device device, std::function<void(const QString&)> requestSent = {});
+  QCoro::Task<RequestOutcome> requestCapture(Device device, int captureMode, std::optional<FavoriteDevice> favorite,
+                                             std::optional<int> monitor);
+  // Stores the monitor chosen for the device in its favourite as it stands now (a pairing made meanwhile
+  // stays); nothing without a favourite. Never throws.
+  QCoro::Task<> rememberMonitor(Device device, std::optional<int> monitor);
+  // Tells the requester that its capture failed (a notify with code -1); never fails.
+  virtual QCoro::Task<> sendNotify(QString text, QString pairId, Device target);
 
   // Sending files: pre-upload, then streamed uploads. Every failure ends in the session's state and the
   // discovery log. Gives the session's final status: finished when everything went through (the session
   // is then gone from the map), otherwise the status it stays with (declined, recipientBusy,
   // finishedWithErrors, canceledByReceiver). A service destroyed on the way gives finishedWithErrors.
-  QCoro::Task<SessionStatus> sendFiles(QList<CrossFile> files, QString pairId, QString sessionId, Device target);
+  virtual QCoro::Task<SessionStatus> sendFiles(QList<CrossFile> files, QString pairId, QString sessionId,
+                                               Device target);
   QCoro::Task<SessionStatus> uploadFiles(QString sessionId, PeerHttpClient& client, Device target,
                                          QList<SendingFile> files);
   // True when the upload failed (a cancellation is no failure).
@@ -133,18 +141,14 @@ class SendService : public state::Notifier<SendSessionMap> {
   };
   // Announces the device's fingerprint and posts the body with the long client; never throws.
   QCoro::Task<PeerCall> postToDevice(ApiRoute route, Device device, QJsonObject body, CancelHandle cancel);
-  // A device that could not be reached: the error when it still answers a probe, else "offline".
-  QCoro::Task<> noticeUnreachable(Device device, QString displayName, QString errorText);
+  // A device that could not be reached: the error when it still answers a probe, else offline.
+  QCoro::Task<RequestOutcome> unreachable(Device device, QString displayName, QString errorText);
   QCoro::Task<> uploadWorker(std::shared_ptr<UploadRun> run);
-  QCoro::Task<> onPairFailure(Device device, QString displayName, std::exception_ptr failure);
-  QCoro::Task<> onCaptureFailure(Device device, QString displayName, std::exception_ptr failure);
-  QCoro::Task<> retryPairingLater(Device device);
+  QCoro::Task<RequestOutcome> pairFailure(Device device, QString displayName, std::exception_ptr failure);
+  QCoro::Task<RequestOutcome> captureFailure(Device device, QString displayName, std::exception_ptr failure);
   QCoro::Task<bool> stillAnswers(const Device& device);
   void updateSession(const QString& sessionId, const SessionStep& step);
 
-  bool mounted() const;
-  void noticeError(const QString& text) const;
-  void noticeInfo(const QString& text) const;
   void log(const QString& line) const;
 
   HttpClients& clients() const;

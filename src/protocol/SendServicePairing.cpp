@@ -3,7 +3,6 @@
 
 #include "common/DecodeError.h"
 #include "common/Utils.h"
-#include "i18n/LocaleSettings.h"
 #include "protocol/SendRequests.h"
 #include "protocol/SendService.h"
 #include "security/FavoritesNotifier.h"
@@ -16,10 +15,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString text(const QString& key, const QString& device, const QHash<QString, QString>& more = {}) {
-  QHash<QString, QString> params = more;
-  params.insert(u"device"_s, device);
-  return LocaleSettings::instance().currentTranslations()->text(key, params);
+RequestOutcome outcome(RequestResult result, const QString& displayName, int status = 0,
+                       const QString& errorText = {}) {
+  return RequestOutcome{result, displayName, status, errorText};
 }
 
 const PeerHttpError* asHttpError(const std::exception_ptr& failure) {
@@ -44,13 +42,8 @@ QCoro::Task<bool> SendService::stillAnswers(const Device& device) {
   co_return co_await m_seams.recheckDevice(device);
 }
 
-QCoro::Task<> SendService::pair(Device device, bool confirm) {
+QCoro::Task<RequestOutcome> SendService::pair(Device device, std::function<void(const QString&)> requestSent) {
   QPointer<SendService> self(this);
-  if (confirm && mounted() && m_seams.confirmPairing) {
-    const std::optional<bool> approved = co_await m_seams.confirmPairing(buildPairConfirmSheet(device));
-    if (!self || !approved.value_or(false)) co_return;
-  }
-
   const std::optional<FavoriteDevice> existing = favorites().findByFingerprint(device.fingerprint);
   const QString displayName = existing ? existing->displayName() : device.alias;
   const QString pairId = newPairId();
@@ -73,82 +66,68 @@ QCoro::Task<> SendService::pair(Device device, bool confirm) {
   } catch (...) {
     describeFailure = std::current_exception();
   }
-  if (describeFailure) {
-    co_await onPairFailure(device, displayName, describeFailure);
-    co_return;
-  }
+  if (describeFailure) co_return co_await pairFailure(device, displayName, describeFailure);
   log(u"[TCP] Sending /PAIR to "_s + device.alias + u", "_s + device.ip);
-  noticeInfo(text(u"pairingRequestSentTo"_s, displayName));
+  if (requestSent) requestSent(displayName);
   PeerCall call = co_await postToDevice(ApiRoute::pair, device, body, makeCancelHandle());
-  if (!self) co_return;
-  if (call.failure) {
-    co_await onPairFailure(device, displayName, call.failure);
-    co_return;
-  }
+  if (!self) co_return outcome(RequestResult::abandoned, displayName);
+  if (call.failure) co_return co_await pairFailure(device, displayName, call.failure);
   const std::optional<PeerResponse>& response = call.response;
 
   log(u"[TCP] Pairing response from "_s + device.alias + u": "_s + QString::number(response->status));
-  if (response->status != 200) {
-    noticeError(text(u"pairingFailedWithError"_s, displayName, {{u"code"_s, QString::number(response->status)}}));
-    co_return;
-  }
+  if (response->status != 200)
+    co_return outcome(RequestResult::answeredWithStatus, displayName, response->status);
   PairDto answer;
   try {
     answer = PairDto::fromJson(response->jsonObject());
   } catch (const DecodeError&) {
-    noticeError(text(u"pairingFailedInvalidResponse"_s, displayName));
-    co_return;
+    co_return outcome(RequestResult::invalidResponse, displayName);
   }
   if (answer.info.fingerprint.toLower() != device.fingerprint.toLower()) {
     log(u"[TCP] Pairing fingerprint mismatch from "_s + device.alias + u": expected "_s + device.fingerprint +
         u", got "_s + answer.info.fingerprint);
-    noticeError(text(u"pairingFailedInvalidResponse"_s, displayName));
-    co_return;
+    co_return outcome(RequestResult::invalidResponse, displayName);
   }
   std::exception_ptr failure;
   try {
-    co_await favorites().dispatch(AddOrReplaceFavoriteAction{candidate.withPairId(answer.pairId)});
+    AddOrReplaceFavoriteAction store{candidate.withPairId(answer.pairId)};
+    co_await favorites().dispatch(std::move(store));
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self) co_return;
+  if (!self) co_return outcome(RequestResult::abandoned, displayName);
   if (failure) {
     // The pairing was approved but could not be stored: say so rather than claim success.
     log(u"[TCP] Error while pairing with "_s + device.alias + u": "_s + describeRequestError(failure));
-    noticeError(describeRequestError(failure));
-    co_return;
+    co_return outcome(RequestResult::failed, displayName, 0, describeRequestError(failure));
   }
-  noticeInfo(text(u"pairedWith"_s, displayName));
+  co_return outcome(RequestResult::paired, displayName);
 }
 
-QCoro::Task<> SendService::onPairFailure(Device device, QString displayName, std::exception_ptr failure) {
-  QPointer<SendService> self(this);
+QCoro::Task<RequestOutcome> SendService::pairFailure(Device device, QString displayName,
+                                                     std::exception_ptr failure) {
   const QString errorText = describeRequestError(failure);
   log(u"[TCP] Error while pairing with "_s + device.alias + u": "_s + errorText);
   const PeerHttpError* http = asHttpError(failure);
-  if (!http) {
-    noticeError(errorText);
-    co_return;
-  }
-  switch (answerStatus(http)) {
-    case 403: noticeError(text(u"pairingRequestDeclined"_s, displayName)); co_return;
-    case 409: noticeError(text(u"busyWithAnotherRequest"_s, displayName)); co_return;
-    case 429: noticeInfo(text(u"waitingForApprovalOn"_s, displayName)); co_return;
+  if (!http) co_return outcome(RequestResult::failed, displayName, 0, errorText);
+  const int status = answerStatus(http);
+  switch (status) {
+    case 403: co_return outcome(RequestResult::declined, displayName, status);
+    case 409: co_return outcome(RequestResult::busy, displayName, status);
+    case 429: co_return outcome(RequestResult::waitingForApproval, displayName, status);
     default: break;
   }
-  if (http->isConnectionFailure()) {
-    co_await noticeUnreachable(device, displayName, errorText);
-    co_return;
-  }
-  noticeError(displayName + u": "_s + errorText);
+  if (http->isConnectionFailure()) co_return co_await unreachable(device, displayName, errorText);
+  co_return outcome(RequestResult::failedOnDevice, displayName, status, errorText);
 }
 
-QCoro::Task<> SendService::requestCapture(Device device, int captureMode, std::optional<FavoriteDevice> favorite,
-                                          std::optional<int> monitor) {
+QCoro::Task<RequestOutcome> SendService::requestCapture(Device device, int captureMode,
+                                                        std::optional<FavoriteDevice> favorite,
+                                                        std::optional<int> monitor) {
   QPointer<SendService> self(this);
   if (!favorite || !favorite->pairId) {
-    co_await pair(device, true);
-    co_return;
+    const QString name = favorite ? favorite->displayName() : device.alias;
+    co_return outcome(RequestResult::needsPairing, name);
   }
   const QString displayName = favorite->displayName();
   QJsonObject body;
@@ -162,60 +141,44 @@ QCoro::Task<> SendService::requestCapture(Device device, int captureMode, std::o
     body = capture.toJson();
   } catch (const std::exception& e) {
     log(u"[TCP] Error /CAPTURE "_s + device.alias + u": "_s + describeRequestError(e));
-    co_return;
+    co_return outcome(RequestResult::notSent, displayName);
   }
   log(u"[TCP] Sending /CAPTURE:"_s + (captureMode != 0 ? u"WINDOW"_s : u"SCREEN"_s) + u" to "_s + device.alias +
       u", "_s + device.ip);
   PeerCall call = co_await postToDevice(ApiRoute::capture, device, body, makeCancelHandle());
-  if (!self) co_return;
-  if (call.failure) {
-    co_await onCaptureFailure(device, displayName, call.failure);
-    co_return;
-  }
+  if (!self) co_return outcome(RequestResult::abandoned, displayName);
+  if (call.failure) co_return co_await captureFailure(device, displayName, call.failure);
   const std::optional<PeerResponse>& response = call.response;
   log(u"[TCP] Capture response from "_s + device.alias + u": "_s + QString::number(response->status));
+  co_return outcome(RequestResult::captureSent, displayName, response->status);
 }
 
-QCoro::Task<> SendService::onCaptureFailure(Device device, QString displayName, std::exception_ptr failure) {
-  QPointer<SendService> self(this);
+QCoro::Task<RequestOutcome> SendService::captureFailure(Device device, QString displayName,
+                                                        std::exception_ptr failure) {
   const QString errorText = describeRequestError(failure);
   log(u"[TCP] Error /CAPTURE "_s + device.alias + u": "_s + errorText);
   const PeerHttpError* http = asHttpError(failure);
-  if (!http) co_return;
-  switch (answerStatus(http)) {
-    case 401:
-      noticeError(text(u"devicesNotPaired"_s, displayName));
-      retryPairingLater(device);  // runs on by itself; the capture is over
-      co_return;
-    case 403: noticeError(text(u"capturePermissionMissing"_s, displayName)); co_return;
-    case 409: noticeError(text(u"blockedByAnotherSession"_s, displayName)); co_return;
+  if (!http) co_return outcome(RequestResult::notSent, displayName, 0, errorText);
+  const int status = answerStatus(http);
+  switch (status) {
+    case 401: co_return outcome(RequestResult::notPaired, displayName, status);
+    case 403: co_return outcome(RequestResult::noPermission, displayName, status);
+    case 409: co_return outcome(RequestResult::blockedByAnotherSession, displayName, status);
     default: break;
   }
-  if (http->isConnectionFailure()) {
-    co_await noticeUnreachable(device, displayName, errorText);
-    co_return;
-  }
-  noticeError(errorText);
+  if (http->isConnectionFailure()) co_return co_await unreachable(device, displayName, errorText);
+  co_return outcome(RequestResult::failed, displayName, status, errorText);
 }
 
-QCoro::Task<> SendService::retryPairingLater(Device device) {
+QCoro::Task<> SendService::rememberMonitor(Device device, std::optional<int> monitor) {
   QPointer<SendService> self(this);
-  co_await m_seams.delay(2000);
-  if (!self) co_return;
-  co_await pair(device, true);
-}
-
-QCoro::Task<> SendService::captureTarget(Device device, std::optional<int> monitor) {
-  QPointer<SendService> self(this);
-  const std::optional<FavoriteDevice> favorite = favorites().findByFingerprint(device.fingerprint);
-  co_await requestCapture(device, m_container.read(settingsProvider).state().captureMode, favorite, monitor);
-  if (!self || !favorite) co_return;
   // The favourite as it stands now: the request may have paired the device meanwhile, and a copy taken
   // before it would undo that pairing.
   const std::optional<FavoriteDevice> current = favorites().findByFingerprint(device.fingerprint);
   if (!current || current->monitor == monitor) co_return;
   try {
-    co_await favorites().dispatch(AddOrReplaceFavoriteAction{current->withMonitor(monitor)});
+    AddOrReplaceFavoriteAction store{current->withMonitor(monitor)};
+    co_await favorites().dispatch(std::move(store));
   } catch (const std::exception& e) {
     if (self) log(u"[TCP] Could not remember the monitor of "_s + device.alias + u": "_s + QString::fromUtf8(e.what()));
   }
@@ -241,11 +204,12 @@ QCoro::Task<SendService::PeerCall> SendService::postToDevice(ApiRoute route, Dev
   co_return call;
 }
 
-QCoro::Task<> SendService::noticeUnreachable(Device device, QString displayName, QString errorText) {
+QCoro::Task<RequestOutcome> SendService::unreachable(Device device, QString displayName, QString errorText) {
   QPointer<SendService> self(this);
   const bool answers = co_await stillAnswers(device);
-  if (!self) co_return;
-  noticeError(answers ? errorText : text(u"deviceOffline"_s, displayName));
+  if (!self) co_return outcome(RequestResult::abandoned, displayName);
+  co_return answers ? outcome(RequestResult::failed, displayName, 0, errorText)
+                    : outcome(RequestResult::offline, displayName, 0, errorText);
 }
 
 }  // namespace calvane

@@ -6,7 +6,7 @@
 #include "common/Log.h"
 #include "protocol/HttpRouter.h"
 #include "protocol/HttpServer.h"
-#include "protocol/ServerHooks.h"
+#include "protocol/ServerDiscovery.h"
 #include "security/SecurityContextNotifier.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"

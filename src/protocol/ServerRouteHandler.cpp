@@ -6,18 +6,14 @@
 
 #include "common/Log.h"
 #include "common/Platform.h"
-#include "common/SnackBar.h"
 #include "common/DiscoveryLogNotifier.h"
-#include "gallery/GalleryService.h"
-#include "i18n/LocaleSettings.h"
 #include "protocol/ProgressNotifier.h"
 #include "protocol/RouteAnswers.h"
-#include "protocol/ServerHooks.h"
+#include "protocol/ServerDiscovery.h"
 #include "protocol/ServerNotifier.h"
 #include "security/FavoritesNotifier.h"
 #include "settings/DeviceRawInfo.h"
 #include "settings/PersistenceService.h"
-#include "settings/SettingsNotifier.h"
 
 namespace calvane {
 
@@ -88,9 +84,6 @@ ProgressNotifier& ServerRouteHandler::progress() const {
 ServerDiscovery& ServerRouteHandler::discovery() const {
   return m_context.container().read(serverDiscoveryProvider);
 }
-const ServerHooks& ServerRouteHandler::hooks() const {
-  return m_context.container().read(serverHooksProvider);
-}
 
 // ---- single-instance route ----
 
@@ -102,7 +95,7 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handleShow(HttpRequest& request) {
   // The window comes forward on its own; whatever happens there, the caller has its answer.
   QTimer::singleShot(0, this, [this] {
     try {
-      hooks().showMainWindow();
+      Q_EMIT showRequested();
     } catch (const std::exception& e) {
       Logger(QStringLiteral("Server"))
           .warning(QStringLiteral("Could not show the window"), QString::fromUtf8(e.what()));
@@ -139,26 +132,8 @@ void ServerRouteHandler::afterSessionStep(const std::optional<ReceiveSessionStat
 QCoro::Task<> ServerRouteHandler::finishReceivedSession(ReceiveSessionState session) {
   QPointer self(this);
   co_await endSession(session.sessionId);
-  if (!self || !hooks().navigatorMounted()) co_return;
-  hooks().popToFirstRoute();
-  const QString fingerprint = session.sender.fingerprint;
-  if (m_context.container().read(settingsProvider).state().previewCaptures) {
-    openReceivedPreview(fingerprint);
-    co_return;
-  }
-  const auto texts = LocaleSettings::instance().currentTranslations();
-  showInfoSnackBar(texts->text(QStringLiteral("screenshotAddedToGallery")), std::nullopt,
-                   SnackBarAction{texts->text(QStringLiteral("open")), [self, fingerprint] {
-                                    if (self) self->openReceivedPreview(fingerprint);
-                                  }});
-}
-
-void ServerRouteHandler::openReceivedPreview(const QString& senderFingerprint) {
-  QList<GalleryItem> items;
-  for (const auto& item : m_context.container().read(galleryProvider).state()) {
-    if (!item.whenDeleted && item.fingerprint == senderFingerprint) items.append(item);
-  }
-  hooks().openImageViewer(items, 0, senderFingerprint);
+  if (!self) co_return;
+  Q_EMIT receiveSessionFinished(session);
 }
 
 }  // namespace calvane

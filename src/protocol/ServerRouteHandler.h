@@ -25,7 +25,6 @@ class PairingDecision;
 class PersistenceService;
 class ProgressNotifier;
 class ServerDiscovery;
-struct ServerHooks;
 
 // What the routes of one start announce: the server's alias, this installation's fingerprint and the
 // port.
@@ -97,15 +96,12 @@ class ServerRouteHandler : public QObject {
 
   // After a file step: hands a session that this step finished to the after-session job.
   void afterSessionStep(const std::optional<ReceiveSessionState>& finishedSession);
-  // The after-session job: ends the session, then opens the viewer or shows a notice.
+  // The after-session job: ends the session, then publishes it as finished.
   QCoro::Task<> finishReceivedSession(ReceiveSessionState session);
-  // The viewer on the sender's pictures that are not in the trash, read now.
-  void openReceivedPreview(const QString& senderFingerprint);
 
   // Runs `step` with the current receive session (or nothing) once every step queued before it ended.
-  // Inside a coroutine, build the step in a statement of its own and pass it by name: g++ 12 destroys a
-  // lambda (or a brace-initialised aggregate) written as a call argument inside a co_await expression
-  // twice, which corrupts what its captures own.
+  // Inside a coroutine, build the step in a statement of its own and pass it by name
+  // (docs/DEVELOPING.md, "Compiler pitfalls").
   template <class Step>
   auto runSerialized(Step step) {
     return m_sessionQueue.run([this, step = std::move(step)]() mutable { return step(currentSession()); });
@@ -114,6 +110,19 @@ class ServerRouteHandler : public QObject {
   RateLimiter& infoLimiter() { return m_infoLimiter; }
   RateLimiter& pairLimiter() { return m_pairLimiter; }
   RateLimiter& captureLimiter() { return m_captureLimiter; }
+
+  // What happened at the routes, for whoever shows it. Each is emitted on the event loop's turn after
+  // the answer went out, except pairingRequestArrived, which comes before the question is asked.
+ Q_SIGNALS:
+  // A receive session ended with every file done and is gone from the state; the pictures that went
+  // through are in the gallery.
+  void receiveSessionFinished(const calvane::ReceiveSessionState& session);
+  // A paired peer told us that the capture we asked it for failed.
+  void captureFailureNotified(const calvane::FavoriteDevice& favorite);
+  // A pairing request waits for this installation's answer.
+  void pairingRequestArrived();
+  // Another start of the application on this computer asked this one to come forward (the show route).
+  void showRequested();
 
  private:
   // Upload steps.
@@ -144,7 +153,6 @@ class ServerRouteHandler : public QObject {
   PersistenceService& persistence() const;
   ProgressNotifier& progress() const;
   ServerDiscovery& discovery() const;
-  const ServerHooks& hooks() const;
 
   ServerContext m_context;
   ServerRouteOptions m_options;

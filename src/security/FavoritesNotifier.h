@@ -18,9 +18,8 @@ class PersistenceService;
 
 // The four changes of the favourites list. Entries are matched by exact fingerprint.
 //
-// Each has a constructor although a plain aggregate would do: g++ 12 destroys a braced aggregate
-// temporary twice when it appears in a co_await expression (`co_await dispatch(Action{...})`), and
-// these are written exactly so by their callers. A constructor call is not affected.
+// Each has a constructor although a plain aggregate would do: callers write
+// `co_await dispatch(Action{...})` (docs/DEVELOPING.md, "Compiler pitfalls").
 struct AddOrReplaceFavoriteAction {
   explicit AddOrReplaceFavoriteAction(FavoriteDevice device) : device(std::move(device)) {}
   FavoriteDevice device;  // replaces the entry with its fingerprint in place, or is appended

@@ -193,6 +193,15 @@ TEST_F(CaptureJobTest, RequestChoosesModeMonitorAndCursor) {
   }
 }
 
+TEST_F(CaptureJobTest, AsTheCaptureResponderItRunsTheJobForTheRequest) {
+  f.setSettings(/*saveRemoteCaptures=*/false, /*includeCursor=*/true);
+  std::shared_ptr<CaptureResponder> responder = std::make_shared<CaptureJob>(*f.container);
+  test::run(responder->respond(request(), requester(), kCaller));
+  ASSERT_EQ(f.sent.size(), 1u);
+  EXPECT_EQ(f.sent[0].sessionId, u"captureid123"_s);
+  EXPECT_EQ(f.sent[0].target, Device::fromFavorite(requester(), kCaller));
+}
+
 TEST_F(CaptureJobTest, UnpairedFavouriteGetsNothing) {
   FavoriteDevice unpaired = requester();
   unpaired.pairId.reset();

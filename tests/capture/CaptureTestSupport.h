@@ -10,7 +10,9 @@
 
 #include "capture/CaptureBackend.h"
 #include "capture/CaptureJob.h"
+#include "capture/ScreenCapture.h"
 #include "gallery/GalleryService.h"
+#include "protocol/SendService.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 #include "settings/SettingsTestSupport.h"
@@ -41,29 +43,34 @@ class FakeCaptureBackend : public CaptureBackend {
   std::vector<Call> calls;
 };
 
-// A store of its own, the container around it, and fakes for the grab and the way back to the peer.
-// `events` tells the order in which the job touched the outside world.
+class CaptureFixture;
+
+// The way back to the peer, played by the fixture: sends and notifies are recorded, nothing leaves.
+class FakeSendService : public SendService {
+ public:
+  FakeSendService(state::Container& container, CaptureFixture& fixture) : SendService(container), m_fixture(fixture) {}
+  QCoro::Task<SessionStatus> sendFiles(QList<CrossFile> files, QString pairId, QString sessionId,
+                                       Device target) override;
+  QCoro::Task<> sendNotify(QString text, QString pairId, Device target) override;
+
+ private:
+  CaptureFixture& m_fixture;
+};
+
+// A store of its own, the container around it, and fakes for the grab, the clock and the way back to
+// the peer. `events` tells the order in which the job touched the outside world.
 class CaptureFixture {
  public:
   CaptureFixture() {
     persistence = store.init();
-    services->now = [this] { return now; };
-    services->sendFiles = [this](QList<CrossFile> files, QString pairId, QString sessionId,
-                                 Device target) -> QCoro::Task<bool> {
-      events << QStringLiteral("send");
-      sent.push_back({files, pairId, sessionId, target,
-                      QFile::exists(files.value(0).path.value_or(QString())), galleryItems().size()});
-      co_return sendSucceeds;
-    };
-    services->sendNotify = [this](QString text, QString pairId, Device target) -> QCoro::Task<> {
-      events << QStringLiteral("notify");
-      notified.push_back({text, pairId, target});
-      co_return;
-    };
     container = std::make_unique<state::Container>(std::vector<state::Override>{
         persistenceProvider.overrideWithShared(persistence),
         captureBackendProvider.overrideWithShared(backend),
-        captureServicesProvider.overrideWithShared(services),
+        screenshotClockProvider.overrideWithValue(ScreenshotClock{[this] { return now; }}),
+        sendServiceProvider.overrideWith(
+            [this](state::Container& c) -> std::shared_ptr<SendService> {
+              return std::make_shared<FakeSendService>(c, *this);
+            }),
     });
   }
 
@@ -94,7 +101,6 @@ class CaptureFixture {
   StoreFixture store;
   std::shared_ptr<PersistenceService> persistence;
   std::shared_ptr<FakeCaptureBackend> backend = std::make_shared<FakeCaptureBackend>();
-  std::shared_ptr<CaptureServices> services = std::make_shared<CaptureServices>();
   std::unique_ptr<state::Container> container;
   QDateTime now = QDateTime(QDate(2024, 5, 7), QTime(9, 4, 3));
   bool sendSucceeds = true;
@@ -102,5 +108,20 @@ class CaptureFixture {
   std::vector<Sent> sent;
   std::vector<Notified> notified;
 };
+
+inline QCoro::Task<SessionStatus> FakeSendService::sendFiles(QList<CrossFile> files, QString pairId,
+                                                             QString sessionId, Device target) {
+  m_fixture.events << QStringLiteral("send");
+  m_fixture.sent.push_back({files, pairId, sessionId, target,
+                            QFile::exists(files.value(0).path.value_or(QString())),
+                            m_fixture.galleryItems().size()});
+  co_return m_fixture.sendSucceeds ? SessionStatus::finished : SessionStatus::finishedWithErrors;
+}
+
+inline QCoro::Task<> FakeSendService::sendNotify(QString text, QString pairId, Device target) {
+  m_fixture.events << QStringLiteral("notify");
+  m_fixture.notified.push_back({text, pairId, target});
+  co_return;
+}
 
 }  // namespace calvane::test

@@ -17,6 +17,8 @@
 #include "capture/ScreenCapture.h"
 #include "capture/ScreenshotPng.h"
 #include "platform/linux/LinuxCaptureBackend.h"
+#include "platform/linux/X11Capture.h"
+#include "platform/linux/XcbShmGrab.h"
 #include "support/TestSupport.h"
 
 // After every Qt header: Xlib's macros would break them.
@@ -93,6 +95,23 @@ class XvfbCaptureChild : public ::testing::Test {
     EXPECT_TRUE(test::run(captureScreen(backend, outputPath("monitor1.png"), false, 1)));
     EXPECT_TRUE(test::run(captureScreen(backend, outputPath("window.png"), false, kActiveWindowCapture)));
     EXPECT_FALSE(test::run(captureScreen(backend, outputPath("monitor2.png"), false, 2)));
+
+    // The shared-memory grab that the backend takes where it can gives the pixels of Qt's grab.
+    QString why;
+    const auto sharedMemory = x11::XcbShmGrabber::open(x11::displayName(), &why);
+    ASSERT_TRUE(sharedMemory) << why.toStdString();
+    const QImage direct = sharedMemory->grab(QRect(QPoint(0, 0), kFirstScreen), false, &why);
+    auto viaQt = std::make_shared<LinuxCaptureBackend>(LinuxCaptureBackend::Route::qtOnly);
+    const auto rgb = [](const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); };
+    EXPECT_EQ(direct, rgb(test::run(viaQt->grab(0, false)).image));
+    for (const int mode : {0, 1, kActiveWindowCapture}) {
+      for (const bool cursor : {false, true}) {
+        const CaptureGrab ours = test::run(backend->grab(mode, cursor));
+        const CaptureGrab qts = test::run(viaQt->grab(mode, cursor));
+        ASSERT_TRUE(ours.ok() && qts.ok()) << mode << cursor;
+        EXPECT_EQ(rgb(ours.image), rgb(qts.image)) << "mode " << mode << ", cursor " << cursor;
+      }
+    }
 
     // The figures behind the choice of PNG level, printed for whoever tunes the capture path.
     QElapsedTimer timer;
@@ -210,6 +229,10 @@ TEST(LinuxCaptureBackend, FailsClearlyWithoutAnXDisplay) {
   EXPECT_FALSE(grab.ok());
   EXPECT_EQ(grab.error, u"No X display available"_s);
   EXPECT_FALSE(test::run(backend.grab(kActiveWindowCapture, false)).ok());
+
+  QString why;
+  EXPECT_FALSE(x11::XcbShmGrabber::open(":65000", &why));
+  EXPECT_FALSE(why.isEmpty());
 
   QTemporaryDir dir;
   const QString path = dir.filePath(u"shot.png"_s);

@@ -18,7 +18,7 @@
 #include "discovery/NearbyDevicesService.h"
 #include "discovery/NetworkState.h"
 #include "discovery/ScanService.h"
-#include "protocol/ServerHooks.h"
+#include "protocol/ServerDiscovery.h"
 #include "protocol/ServerNotifier.h"
 #include "security/PeerTestServer.h"
 #include "security/TempPersistence.h"

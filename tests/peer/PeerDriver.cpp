@@ -52,11 +52,11 @@
 #include "gallery/GalleryService.h"
 #include "platform/CaptureBackendFactory.h"
 #include "protocol/ApiRoute.h"
+#include "protocol/CaptureResponder.h"
 #include "model/FileType.h"
 #include "protocol/PairingDecision.h"
 #include "protocol/SendRequests.h"
 #include "protocol/SendService.h"
-#include "protocol/ServerHooks.h"
 #include "protocol/ServerNotifier.h"
 #include "model/WireRecords.h"
 #include "security/FavoritesNotifier.h"
@@ -68,6 +68,8 @@
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 #include "state/Container.h"
+#include "ui/capture/ServerEventPresenter.h"
+#include "ui/devices/PeerRequestPresenter.h"
 #include "common/MemoryTuning.h"
 
 namespace calvane {
@@ -102,6 +104,16 @@ class DriverPairingDecision : public ScriptedPairingDecision {
     say(u"event pairing-question alias="_s + oneLine(question.request.info.alias) + u" ip="_s + question.callerIp +
         u" answer="_s + (answer ? onOff(*answer) : u"none"_s));
     co_return co_await ScriptedPairingDecision::ask(std::move(question));
+  }
+};
+
+// The capture job, and a line that a peer's capture request reached it.
+class DriverCaptureJob : public CaptureJob {
+ public:
+  using CaptureJob::CaptureJob;
+  QCoro::Task<> respond(CaptureDto request, FavoriteDevice favorite, QString callerAddress) override {
+    say(u"event capture-job id="_s + oneLine(request.captureId) + u" from="_s + callerAddress);
+    return CaptureJob::respond(std::move(request), std::move(favorite), std::move(callerAddress));
   }
 };
 
@@ -144,23 +156,30 @@ class Driver : public QObject {
       auto persistence = co_await initPersistence(PersistenceOptions{.securityContextGenerator = [] { return generateSecurityContext(); }});
       const DeviceRawInfo raw = co_await getDeviceRawInfo();
       Driver* self = this;
-      ServerHooks hooks;
-      hooks.navigatorMounted = [] { return true; };
-      hooks.showMainWindow = [] { say(u"event show-window"_s); };
-      hooks.popToFirstRoute = [] { say(u"event pop-to-first"_s); };
-      hooks.openImageViewer = [](QList<GalleryItem> items, int index, QString heroTag) {
-        say(u"event viewer items=%1 index=%2 hero=%3"_s.arg(items.size()).arg(index).arg(heroTag));
-      };
-      // Not a coroutine itself: the job gets its inputs by value and outlives this call.
-      hooks.runCaptureJob = [self](CaptureDto request, FavoriteDevice favorite, QString callerIp) {
-        say(u"event capture-job id="_s + oneLine(request.captureId) + u" from="_s + callerIp);
-        return runCaptureJob(*self->m_container, std::move(request), std::move(callerIp), std::move(favorite));
-      };
       std::vector<state::Override> overrides{
           persistenceProvider.overrideWithShared(persistence),
           deviceRawInfoProvider.overrideWithValue(raw),
           captureBackendProvider.overrideWithShared(createPlatformCaptureBackend()),
-          serverHooksProvider.overrideWithValue(hooks.withDefaults()),
+          captureResponderProvider.overrideWith([](state::Container& c) -> std::shared_ptr<CaptureResponder> {
+            return std::make_shared<DriverCaptureJob>(c);
+          }),
+          serverEventPresenterProvider.overrideWith([](state::Container& c) {
+            ServerEventSeams seams;
+            seams.navigatorMounted = [] { return true; };
+            seams.showMainWindow = [] { say(u"event show-window"_s); };
+            seams.mainWindowInFront = [] { return true; };
+            seams.popToFirstRoute = [] { say(u"event pop-to-first"_s); };
+            seams.openImageViewer = [](QList<GalleryItem> items, int index, QString heroTag) {
+              say(u"event viewer items=%1 index=%2 hero=%3"_s.arg(items.size()).arg(index).arg(heroTag));
+            };
+            return std::make_shared<ServerEventPresenter>(c, std::move(seams));
+          }),
+          // Notices go to the printing snack-bar host; no confirmation sheet is shown.
+          peerRequestPresenterProvider.overrideWith([](state::Container& c) {
+            PeerRequestSeams seams;
+            seams.contextMounted = [] { return true; };
+            return std::make_shared<PeerRequestPresenter>(c, std::move(seams));
+          }),
           pairingDecisionProvider.overrideWith([self](state::Container& c) {
             self->m_decision = std::make_shared<DriverPairingDecision>(c, self->m_options.decision);
             return self->m_decision;
@@ -182,6 +201,7 @@ class Driver : public QObject {
                 item.fingerprint.value_or(u"-"_s));
         }
       });
+      m_container->read(serverEventPresenterProvider);
       const auto started = co_await m_container->read(serverProvider).startServerFromSettings();
       if (!started) throw std::runtime_error("the server did not start");
       m_container->read(pairingDecisionProvider);
@@ -256,7 +276,7 @@ class Driver : public QObject {
       const Device device = co_await probe(endpointOf(words.value(1)));
       auto& favorites = m_container->read(favoritesProvider);
       const auto before = favorites.findByFingerprint(device.fingerprint);
-      co_await m_container->read(sendServiceProvider).pair(device, false);
+      co_await m_container->read(peerRequestPresenterProvider).pair(device, false);
       const auto after = favorites.findByFingerprint(device.fingerprint);
       const bool paired = after && after->pairId && (!before || before->id != after->id);
       say(u"result pair "_s + (paired ? u"paired"_s : u"unpaired"_s) + u" fingerprint="_s + device.fingerprint);
@@ -270,7 +290,7 @@ class Driver : public QObject {
         if (words[i] == u"window"_s) mode = 1;
         if (words[i] == u"monitor"_s && i + 1 < words.size()) monitor = words[++i].toInt();
       }
-      co_await m_container->read(sendServiceProvider).requestCapture(device, mode, favorite, monitor);
+      co_await m_container->read(peerRequestPresenterProvider).requestCapture(device, mode, favorite, monitor);
       say(u"result capture sent"_s);
     } else if (command == u"send"_s) {
       co_await sendFile(words.value(1), words.value(2));

@@ -293,45 +293,25 @@ TEST_F(ReceiveSessionTest, TheWatchdogStopsOnlyForItsOwnSession) {
   EXPECT_FALSE(watchdog.isRunning());
 }
 
-TEST_F(ReceiveSessionTest, TheAfterSessionJobOpensTheViewerOrShowsANotice) {
+TEST_F(ReceiveSessionTest, TheAfterSessionJobPublishesTheSessionOnceItEnded) {
   startServer();
-  auto& gallery = container().read(galleryProvider);
-  const auto fromPeer =
-      GalleryItem::create("a.png", QDateTime::currentDateTimeUtc(), peerFingerprint(), "Peer");
-  const auto trashed =
-      GalleryItem::create("b.png", QDateTime::currentDateTimeUtc(), peerFingerprint(), "Peer")
-          .withWhenDeleted(QDateTime::currentDateTimeUtc());
-  const auto local = GalleryItem::create("c.png", QDateTime::currentDateTimeUtc());
-  for (const auto& item : {local, trashed, fromPeer})
-    test::run(gallery.dispatch(UpsertGalleryItemAction{item}));
-
   ReceiveSessionState session;
   session.sessionId = QStringLiteral("s1");
   session.status = SessionStatus::finished;
   session.sender = Device::fromFavorite(pairedPeer(), QStringLiteral("127.0.0.1"));
-  const auto finish = [&] {
-    server().context().update([&](const ServerState& s) { return s.withSession(session); });
-    handler().afterSessionStep(session);
-    return test::waitUntil([&] { return !server().state()->session; });
-  };
+  bool endedFirst = false;
+  QObject::connect(&handler(), &ServerRouteHandler::receiveSessionFinished,
+                   [&] { endedFirst = !server().state()->session.has_value(); });
 
-  ASSERT_TRUE(finish());
-  ASSERT_TRUE(test::waitUntil([&] { return viewers.size() == 1; }));
-  EXPECT_EQ(poppedToFirst, 1);
-  EXPECT_EQ(viewers[0].items, QList<GalleryItem>{fromPeer});
-  EXPECT_EQ(viewers[0].heroTag, peerFingerprint());
+  server().context().update([&](const ServerState& s) { return s.withSession(session); });
+  handler().afterSessionStep(session);
+  EXPECT_TRUE(finishedSessions.isEmpty()) << "published on a later turn of the event loop";
+  ASSERT_TRUE(test::waitUntil([&] { return finishedSessions.size() == 1; }));
+  EXPECT_TRUE(endedFirst) << "the session is gone from the state when it is published";
+  EXPECT_EQ(finishedSessions[0].sessionId, QStringLiteral("s1"));
+  EXPECT_EQ(finishedSessions[0].sender.fingerprint, peerFingerprint());
 
-  test::run(container().read(settingsProvider).setPreviewCaptures(false));
-  ASSERT_TRUE(finish());
-  ASSERT_TRUE(test::waitUntil([&] { return !snackBars.shown.isEmpty(); }));
-  EXPECT_EQ(snackBars.shown[0].message, QStringLiteral("Screenshot added to Gallery"));
-  ASSERT_TRUE(snackBars.shown[0].action);
-  EXPECT_EQ(viewers.size(), 1);
-  snackBars.shown[0].action->onPressed();
-  EXPECT_EQ(viewers.size(), 2);
-
-  mounted = false;
-  ASSERT_TRUE(finish()) << "without a navigator the session still ends";
+  handler().afterSessionStep(std::nullopt);
   test::waitUntil([] { return false; }, 20);
-  EXPECT_EQ(snackBars.shown.size(), 1);
+  EXPECT_EQ(finishedSessions.size(), 1) << "a step that finished nothing publishes nothing";
 }

@@ -227,7 +227,6 @@ TEST_F(RouteDiscoveryTest, PairAllowsTenRequestsAMinutePerAddress) {
 
 TEST_F(RouteDiscoveryTest, AnApprovedPairingAnswersTheNewPairIdAndStoresTheCandidate) {
   startServer();
-  windowInFront = false;
   addFavorite(pairedPeer()
                   .withEditedAlias(QStringLiteral("Office"))
                   .withAllowCapture(false)
@@ -253,7 +252,7 @@ TEST_F(RouteDiscoveryTest, AnApprovedPairingAnswersTheNewPairIdAndStoresTheCandi
   EXPECT_EQ(answer.value("pairId").toString(), candidate.id);
   EXPECT_EQ(answer.value("info").toObject().value("fingerprint").toString(), ownFingerprint());
   EXPECT_EQ(favorites().findByFingerprint(peerFingerprint()), candidate);
-  EXPECT_EQ(windowShown, 1) << "the window comes forward for the question";
+  EXPECT_EQ(pairingRequests, 1) << "the request is announced before the question";
   EXPECT_FALSE(server().state()->pairResponseHandler);
   EXPECT_FALSE(server().state()->pairFingerprint);
   EXPECT_TRUE(discoveryLog().contains(QStringLiteral("[TCP] Approved pairing with Peer, 127.0.0.1")));
@@ -268,7 +267,7 @@ TEST_F(RouteDiscoveryTest, ADeclinedPairingStoresNothingAndTheNextRequestIsAsked
   EXPECT_EQ(declined->status, 403);
   EXPECT_EQ(declined->body, errorBody("Pairing request declined"));
   EXPECT_TRUE(favorites().state().isEmpty());
-  EXPECT_EQ(windowShown, 0) << "a window in front is left alone";
+  EXPECT_EQ(pairingRequests, 1);
 
   pairing().answer = true;
   EXPECT_EQ(call(request)->status, 200);
@@ -361,11 +360,11 @@ TEST_F(RouteDiscoveryTest, NotifyAcceptsOnlyThePairedFavouritesCertificate) {
        {200, errorBody("OK")}},
   });
   test::waitUntil([] { return false; }, 20);
-  EXPECT_TRUE(snackBars.shown.isEmpty()) << "only a failed capture is shown";
+  EXPECT_TRUE(captureFailures.isEmpty()) << "only a failed capture is published";
 
   const auto failed = call(httpPost(notify, jsonBody(notifyDto("id-of-peer", -1))));
   EXPECT_EQ(failed->status, 200);
-  ASSERT_TRUE(test::waitUntil([&] { return !snackBars.shown.isEmpty(); }));
-  EXPECT_EQ(snackBars.shown[0].message, QStringLiteral("Office PC: Screen capture failed"));
+  ASSERT_TRUE(test::waitUntil([&] { return !captureFailures.isEmpty(); }));
+  EXPECT_EQ(captureFailures[0].displayName(), QStringLiteral("Office PC"));
   EXPECT_TRUE(discoveryLog().contains(QStringLiteral("[TCP] Received /NOTIFY:-1 from 127.0.0.1")));
 }

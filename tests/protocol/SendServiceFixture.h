@@ -19,23 +19,11 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace calvane::test {
 
-// This installation (identity A, its own store) with a send service whose notices, sheet, delay and
-// recheck are recorded, and a peer (identity B) served by a test HTTPS server on loopback.
+// This installation (identity A, its own store) with the container's send service, whose recheck of an
+// unreachable device is recorded, and a peer (identity B) served by a test HTTPS server on loopback.
 class SendServiceFixture {
  public:
-  SendServiceFixture() {
-    SendServiceSeams seams;
-    seams.contextMounted = [this] { return mounted; };
-    seams.showError = [this](const QString& text) { errors << text; };
-    seams.showInfo = [this](const QString& text) { infos << text; };
-    seams.confirmPairing = [this](PairConfirmation sheet) { return confirm(std::move(sheet)); };
-    seams.recheckDevice = [this](Device device) { return recheck(std::move(device)); };
-    seams.delay = [this](int ms) {
-      delays << ms;
-      return immediately();
-    };
-    service = std::make_unique<SendService>(container, seams);
-  }
+  SendServiceFixture() : service(&container.read(sendServiceProvider)) {}
 
   Device peer() const {
     return Device{QStringLiteral("127.0.0.1"), server.port(), identityB().certificateHash, QStringLiteral("Peer B"),
@@ -58,28 +46,22 @@ class SendServiceFixture {
   PeerTestServer server{identityB()};
   state::Container container{{persistenceProvider.overrideWithShared(store.service),
                               deviceRawInfoProvider.overrideWithValue(
-                                  DeviceRawInfo{DeviceType::linux, QStringLiteral("Linux"), 2})}};
-  std::unique_ptr<SendService> service;
+                                  DeviceRawInfo{DeviceType::linux, QStringLiteral("Linux"), 2}),
+                              sendServiceProvider.overrideWith([this](state::Container& c) {
+                                SendServiceSeams seams;
+                                seams.recheckDevice = [this](Device device) { return recheck(std::move(device)); };
+                                return std::make_shared<SendService>(c, seams);
+                              })}};
+  SendService* service;
 
-  bool mounted = true;
-  QStringList errors;
-  QStringList infos;
-  QList<PairConfirmation> sheets;
-  std::optional<bool> sheetAnswer = true;
-  QList<int> delays;
   bool stillAnswering = false;
   QList<Device> rechecked;
 
  private:
-  QCoro::Task<std::optional<bool>> confirm(PairConfirmation sheet) {
-    sheets << sheet;
-    co_return sheetAnswer;
-  }
   QCoro::Task<bool> recheck(Device device) {
     rechecked << device;
     co_return stillAnswering;
   }
-  static QCoro::Task<> immediately() { co_return; }
 };
 
 }  // namespace calvane::test

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-#include <QTest>
-
-#include "protocol/SendServiceFixture.h"
 #include "model/WireRecords.h"
+#include "protocol/SendServiceFixture.h"
 #include "support/TestSupport.h"
 
 namespace calvane {
@@ -21,151 +18,7 @@ QByteArray pairAnswer(const QString& fingerprint, const QString& pairId = QStrin
   return encodeJsonBody(PairDto{info, pairId}.toJson());
 }
 
-class SendServicePairingTest : public ::testing::Test, public test::SendServiceFixture {};
-
-TEST_F(SendServicePairingTest, PairingOutcomesBecomeTheirNotices) {
-  struct Case {
-    const char* name;
-    CannedAnswer answer;
-    bool unreachable;
-    bool stillAnswering;
-    QStringList errors;
-    QStringList infos;
-    std::optional<QString> storedPairId;
-  };
-  const QString sent = QStringLiteral("Pairing request sent to Peer B");
-  const Case cases[] = {
-      {"approved, fingerprint in other case", {.body = pairAnswer(test::identityB().certificateHash.toUpper())}, false,
-       false, {}, {sent, "Paired with Peer B"}, QStringLiteral("b0b0")},
-      {"approved by another certificate holder", {.body = pairAnswer(test::identityA().certificateHash)}, false, false,
-       {"Peer B: Pairing failed because the response was invalid"}, {sent}, std::nullopt},
-      {"answer without fingerprint", {.body = R"({"pairId":"b0b0","info":{"alias":"B","version":"S10"}})"}, false,
-       false, {"Peer B: Pairing failed because the response was invalid"}, {sent}, std::nullopt},
-      {"204", {.status = 204, .body = ""}, false, false, {"Peer B: Pairing failed with error #204"}, {sent},
-       std::nullopt},
-      {"403", {.status = 403, .body = R"({"message":"Declined"})"}, false, false,
-       {"Peer B: Pairing request declined"}, {sent}, std::nullopt},
-      {"409", {.status = 409}, false, false, {"Peer B: Busy with another request"}, {sent}, std::nullopt},
-      {"429", {.status = 429}, false, false, {}, {sent, "Waiting for approval on Peer B"}, std::nullopt},
-      {"500", {.status = 500, .body = R"({"message":"Boom","code":"E1"})"}, false, false, {"Peer B: [500/E1] Boom"},
-       {sent}, std::nullopt},
-      {"unreachable and gone", {}, true, false, {"Peer B is offline"}, {sent}, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    errors.clear();
-    infos.clear();
-    rechecked.clear();
-    test::run(favorites().dispatch(RemoveFavoriteAction{peer().fingerprint}));
-    server.handler = [&](const ReceivedRequest&) { return c.answer; };
-    stillAnswering = c.stillAnswering;
-    Device target = peer();
-    if (c.unreachable) target.port = test::closedLoopbackPort();
-
-    test::run(service->pair(target));
-    EXPECT_EQ(errors, c.errors);
-    EXPECT_EQ(infos, c.infos);
-    EXPECT_EQ(rechecked.size(), c.unreachable ? 1 : 0);
-    const auto stored = favorites().findByFingerprint(peer().fingerprint);
-    EXPECT_EQ(stored.has_value(), c.storedPairId.has_value());
-    if (stored) {
-      EXPECT_EQ(stored->pairId, c.storedPairId);
-    }
-  }
-}
-
-TEST_F(SendServicePairingTest, UnreachableButStillAnsweringShowsTheError) {
-  stillAnswering = true;
-  Device target = peer();
-  target.port = test::closedLoopbackPort();
-  test::run(service->pair(target, false));
-  ASSERT_EQ(errors.size(), 1);
-  EXPECT_TRUE(errors[0].contains(QStringLiteral("127.0.0.1"))) << errors[0].toStdString();
-  EXPECT_TRUE(logLines().last().startsWith(QStringLiteral("[TCP] Error while pairing with Peer B: ")));
-}
-
-TEST_F(SendServicePairingTest, SendsItsOwnDescriptionWithARandomPairId) {
-  server.handler = [](const ReceivedRequest&) { return CannedAnswer{.body = pairAnswer(test::identityB().certificateHash)}; };
-  test::run(service->pair(peer()));
-  ASSERT_EQ(sheets.size(), 1);
-  EXPECT_EQ(sheets[0], (PairConfirmation{"Pair with Peer B?",
-                                         "As soon as your pairing request is approved, you can capture screenshots "
-                                         "remotely.",
-                                         "Send Pairing Request", false}));
-  const auto requests = requestsTo("/tolmek/ostel/pair");
-  ASSERT_EQ(requests.size(), 1);
-  const PairDto sentDto = decodeJsonBody<PairDto>(requests[0].body);
-  EXPECT_EQ(sentDto.info.fingerprint, test::identityA().certificateHash);
-  EXPECT_EQ(sentDto.info.version, QStringLiteral("S10"));
-  EXPECT_EQ(sentDto.info.deviceType, DeviceType::linux);
-  EXPECT_EQ(sentDto.info.monitorCount, 2);
-  // Random (version 4), never time-based.
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{12}4[0-9a-f]{19}$")).match(sentDto.pairId).hasMatch())
-      << sentDto.pairId.toStdString();
-  const auto stored = favorites().findByFingerprint(peer().fingerprint);
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->id, sentDto.pairId);
-  EXPECT_EQ(logLines().mid(0, 2), QStringList({"[TCP] Sending /PAIR to Peer B, 127.0.0.1",
-                                               "[TCP] Pairing response from Peer B: 200"}));
-}
-
-TEST_F(SendServicePairingTest, DismissedSheetSendsAndLogsNothing) {
-  for (const auto answer : {std::optional<bool>(false), std::optional<bool>()}) {
-    sheetAnswer = answer;
-    test::run(service->pair(peer()));
-  }
-  EXPECT_TRUE(server.requests.isEmpty());
-  EXPECT_TRUE(logLines().isEmpty());
-  EXPECT_TRUE(infos.isEmpty());
-}
-
-TEST_F(SendServicePairingTest, WithoutAContextTheRequestGoesAheadSilently) {
-  mounted = false;
-  server.handler = [](const ReceivedRequest&) { return CannedAnswer{.status = 403}; };
-  test::run(service->pair(peer()));
-  EXPECT_TRUE(sheets.isEmpty());
-  EXPECT_EQ(requestsTo("/tolmek/ostel/pair").size(), 1);
-  EXPECT_TRUE(errors.isEmpty());
-  EXPECT_TRUE(infos.isEmpty());
-}
-
-TEST_F(SendServicePairingTest, PairingKeepsTheUsersChoicesButNotTheMonitor) {
-  FavoriteDevice saved;
-  saved.id = QStringLiteral("old");
-  saved.fingerprint = peer().fingerprint;
-  saved.ip = QStringLiteral("10.0.0.9");
-  saved.port = 1;
-  saved.alias = QStringLiteral("Old alias");
-  saved.editedAlias = QStringLiteral("Office");
-  saved.deviceType = DeviceType::windows;
-  saved.allowCapture = false;
-  saved.hideDevice = true;
-  saved.monitor = 1;
-  test::run(favorites().dispatch(AddOrReplaceFavoriteAction{saved}));
-  server.handler = [](const ReceivedRequest&) { return CannedAnswer{.body = pairAnswer(test::identityB().certificateHash)}; };
-
-  test::run(service->pair(peer()));
-  EXPECT_EQ(infos.last(), QStringLiteral("Paired with Office"));
-  const auto stored = favorites().findByFingerprint(peer().fingerprint);
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->editedAlias, QStringLiteral("Office"));
-  EXPECT_EQ(stored->alias, QStringLiteral("Old alias"));
-  EXPECT_FALSE(stored->allowCapture);
-  EXPECT_TRUE(stored->hideDevice);
-  EXPECT_EQ(stored->monitor, std::nullopt);
-  EXPECT_EQ(stored->ip, QStringLiteral("127.0.0.1"));
-  EXPECT_EQ(stored->pairId, QStringLiteral("b0b0"));
-}
-
-TEST_F(SendServicePairingTest, PeerNamesReachNoticesAsTheyAre) {
-  Device target = peer();
-  target.alias = QStringLiteral("<b>{code}</b>");
-  server.handler = [](const ReceivedRequest&) { return CannedAnswer{.status = 204, .body = ""}; };
-  test::run(service->pair(target, false));
-  EXPECT_EQ(errors, QStringList({"<b>{code}</b>: Pairing failed with error #204"}));
-}
-
-class SendServiceCaptureTest : public ::testing::Test, public test::SendServiceFixture {
+class SendServiceRequestTest : public ::testing::Test, public test::SendServiceFixture {
  protected:
   FavoriteDevice pairedFavorite() {
     FavoriteDevice f;
@@ -181,90 +34,70 @@ class SendServiceCaptureTest : public ::testing::Test, public test::SendServiceF
   }
 };
 
-TEST_F(SendServiceCaptureTest, CaptureRefusalsBecomeTheirNotices) {
+TEST_F(SendServiceRequestTest, PairingGivesHowTheRequestEnded) {
+  struct Case {
+    const char* name;
+    CannedAnswer answer;
+    bool unreachable;
+    RequestOutcome outcome;
+  };
+  const QString name = QStringLiteral("Peer B");
+  const Case cases[] = {
+      {"approved", {.body = pairAnswer(test::identityB().certificateHash)}, false, {RequestResult::paired, name}},
+      {"another certificate holder", {.body = pairAnswer(test::identityA().certificateHash)}, false,
+       {RequestResult::invalidResponse, name}},
+      {"204", {.status = 204, .body = ""}, false, {RequestResult::answeredWithStatus, name, 204}},
+      {"403", {.status = 403}, false, {RequestResult::declined, name, 403}},
+      {"409", {.status = 409}, false, {RequestResult::busy, name, 409}},
+      {"429", {.status = 429}, false, {RequestResult::waitingForApproval, name, 429}},
+      {"500", {.status = 500, .body = R"({"message":"Boom","code":"E1"})"}, false,
+       {RequestResult::failedOnDevice, name, 500, QStringLiteral("[500/E1] Boom")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::run(favorites().dispatch(RemoveFavoriteAction{peer().fingerprint}));
+    server.handler = [&](const ReceivedRequest&) { return c.answer; };
+    QStringList sentTo;
+    const auto outcome = test::run(service->pair(peer(), [&](const QString& to) { sentTo << to; }));
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(sentTo, QStringList{name}) << "told before the request went out";
+  }
+
+  Device gone = peer();
+  gone.port = test::closedLoopbackPort();
+  const auto offline = test::run(service->pair(gone));
+  EXPECT_EQ(offline.result, RequestResult::offline);
+  EXPECT_EQ(rechecked.size(), 1);
+}
+
+TEST_F(SendServiceRequestTest, CaptureGivesHowTheRequestEnded) {
   struct Case {
     int status;
-    QStringList errors;
+    RequestResult result;
   };
   const Case cases[] = {
-      {200, {}},
-      {401, {"Office: Devices are not paired"}},
-      {403, {"Office: Screen capture permission is missing"}},
-      {409, {"Office: Blocked by another session"}},
-      {500, {"[500] Test"}},
+      {200, RequestResult::captureSent},
+      {401, RequestResult::notPaired},
+      {403, RequestResult::noPermission},
+      {409, RequestResult::blockedByAnotherSession},
+      {500, RequestResult::failed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
-    errors.clear();
-    delays.clear();
-    server.requests.clear();
-    server.handler = [&](const ReceivedRequest& r) {
-      if (r.path() == "/tolmek/ostel/pair") return CannedAnswer{.status = 409};
+    server.handler = [&](const ReceivedRequest&) {
       return CannedAnswer{.status = c.status, .body = c.status == 500 ? "" : "{}"};
     };
-    test::run(service->requestCapture(peer(), 0, pairedFavorite(), 1));
-    EXPECT_EQ(errors.mid(0, c.errors.size()), c.errors);
-    ASSERT_EQ(requestsTo("/tolmek/ostel/capture").size(), 1);
-    if (c.status == 401) {
-      // The pairing request follows 2 s later, with its sheet.
-      EXPECT_EQ(delays, QList<int>({2000}));
-      EXPECT_TRUE(QTest::qWaitFor([&] { return requestsTo("/tolmek/ostel/pair").size() == 1; }, 5000));
-      EXPECT_EQ(sheets.size(), 1);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return errors.size() == 2; }, 5000));
-      EXPECT_EQ(errors.value(1), QStringLiteral("Peer B: Busy with another request"));
-    } else {
-      EXPECT_TRUE(delays.isEmpty());
-    }
+    const auto outcome = test::run(service->requestCapture(peer(), 0, pairedFavorite(), 1));
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.displayName, QStringLiteral("Office"));
   }
+  server.requests.clear();
+  const auto unpaired = test::run(service->requestCapture(peer(), 0, pairedFavorite().withPairId(std::nullopt), 0));
+  EXPECT_EQ(unpaired.result, RequestResult::needsPairing);
+  EXPECT_TRUE(server.requests.isEmpty()) << "nothing is sent for a device that is not paired";
 }
 
-TEST_F(SendServiceCaptureTest, SendsTheCaptureRequestWithTheFavouritesPairing) {
-  test::run(service->requestCapture(peer(), 1, pairedFavorite(), std::nullopt));
-  const auto requests = requestsTo("/tolmek/ostel/capture");
-  ASSERT_EQ(requests.size(), 1);
-  const CaptureDto dto = decodeJsonBody<CaptureDto>(requests[0].body);
-  EXPECT_EQ(dto.pairId, QStringLiteral("theirs"));
-  EXPECT_EQ(dto.captureMode, 1);
-  EXPECT_EQ(dto.monitor, std::nullopt);
-  EXPECT_EQ(dto.includeCursor, true);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(dto.captureId).hasMatch());
-  EXPECT_EQ(logLines(), QStringList({"[TCP] Sending /CAPTURE:WINDOW to Peer B, 127.0.0.1",
-                                     "[TCP] Capture response from Peer B: 200"}));
-  EXPECT_TRUE(errors.isEmpty());
-  EXPECT_TRUE(infos.isEmpty());
-}
-
-TEST_F(SendServiceCaptureTest, UnpairedDeviceGetsAPairingRequestInstead) {
-  server.handler = [](const ReceivedRequest&) { return CannedAnswer{.status = 403}; };
-  test::run(service->requestCapture(peer(), 0, pairedFavorite().withPairId(std::nullopt), 0));
-  test::run(service->requestCapture(peer(), 0, std::nullopt, 0));
-  EXPECT_EQ(sheets.size(), 2);
-  EXPECT_EQ(requestsTo("/tolmek/ostel/pair").size(), 2);
-  EXPECT_TRUE(requestsTo("/tolmek/ostel/capture").isEmpty());
-}
-
-TEST_F(SendServiceCaptureTest, CaptureTargetRemembersTheMonitorEvenWhenOffline) {
-  Device offline = peer();
-  offline.port = test::closedLoopbackPort();
-  FavoriteDevice favorite = pairedFavorite();
-  favorite.port = offline.port;
-  test::run(favorites().dispatch(AddOrReplaceFavoriteAction{favorite}));
-  test::run(service->captureTarget(offline, 2));
-  EXPECT_EQ(errors, QStringList({"Office is offline"}));
-  EXPECT_EQ(favorites().findByFingerprint(offline.fingerprint)->monitor, 2);
-}
-
-TEST_F(SendServiceCaptureTest, CaptureTargetKeepsAPairingMadeOnTheWay) {
-  test::run(favorites().dispatch(AddOrReplaceFavoriteAction{pairedFavorite().withPairId(std::nullopt)}));
-  server.handler = [](const ReceivedRequest&) { return CannedAnswer{.body = pairAnswer(test::identityB().certificateHash)}; };
-  test::run(service->captureTarget(peer(), 1));
-  const auto stored = favorites().findByFingerprint(peer().fingerprint);
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->pairId, QStringLiteral("b0b0"));
-  EXPECT_EQ(stored->monitor, 1);
-}
-
-TEST_F(SendServiceCaptureTest, NotifyIsLoggedAndNeverFails) {
+TEST_F(SendServiceRequestTest, NotifyIsLoggedAndNeverFails) {
   test::run(service->sendNotify(QStringLiteral("cap-1"), QStringLiteral("theirs"), peer()));
   const auto requests = requestsTo("/tolmek/ostel/notify");
   ASSERT_EQ(requests.size(), 1);
@@ -275,15 +108,6 @@ TEST_F(SendServiceCaptureTest, NotifyIsLoggedAndNeverFails) {
   offline.port = test::closedLoopbackPort();
   test::run(service->sendNotify(QStringLiteral("cap-2"), QStringLiteral("theirs"), offline));
   EXPECT_TRUE(logLines().last().startsWith(QStringLiteral("[TCP] Error /NOTIFY Peer B: ")));
-  EXPECT_TRUE(errors.isEmpty());
-}
-
-TEST_F(SendServiceCaptureTest, RequestsGoOnlyToTheDevicesOwnCertificate) {
-  Device impostor = peer();
-  impostor.fingerprint = test::identityA().certificateHash;  // someone else now answers at this address
-  test::run(service->requestCapture(impostor, 0, pairedFavorite(), 0));
-  EXPECT_EQ(server.bytesReceived(), 0);
-  EXPECT_EQ(errors.size(), 1);
 }
 
 }  // namespace

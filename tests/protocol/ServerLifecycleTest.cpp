@@ -177,7 +177,7 @@ TEST_F(ServerLifecycleTest, TheShowRouteAnswersOnlyLoopbackCallersWithTheToken) 
   ASSERT_TRUE(viaNetwork);
   EXPECT_EQ(viaNetwork->status, 200);
   EXPECT_EQ(viaNetwork->body, "{}");
-  EXPECT_TRUE(test::waitUntil([&] { return windowShown == 1; }));
+  EXPECT_TRUE(test::waitUntil([&] { return showRequests == 1; }));
 
   struct Case {
     const char* name;

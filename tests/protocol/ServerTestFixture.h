@@ -1,8 +1,8 @@
 #pragma once
 
 // A real server of this installation (the test server identity, its own store) on a free port of
-// 0.0.0.0, with recorded fakes for discovery, the shell hooks, the pairing decision and the snack bars,
-// and a TLS client that presents the peer's certificate, another one, or none, from 127.0.0.1 or
+// 0.0.0.0, with recorded fakes for discovery, the capture responder and the pairing decision, the
+// events the routes publish, and a TLS client that presents the peer's certificate, another one, or none, from 127.0.0.1 or
 // another loopback address.
 
 #include <gtest/gtest.h>
@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "HttpTestSupport.h"
-#include "common/SnackBar.h"
 #include "common/Utils.h"
 #include "common/DiscoveryLogNotifier.h"
+#include "protocol/CaptureResponder.h"
 #include "protocol/PairingDecision.h"
-#include "protocol/ServerHooks.h"
+#include "protocol/ServerDiscovery.h"
 #include "protocol/ServerNotifier.h"
 #include "security/FavoritesNotifier.h"
 #include "security/TempPersistence.h"
@@ -199,12 +199,6 @@ class TestPairingDecision : public ScriptedPairingDecision {
   int delayMs = 0;
 };
 
-class FakeSnackBarHost : public SnackBarHost {
- public:
-  void show(const SnackBarOptions& options) override { shown.append(options); }
-  QList<SnackBarOptions> shown;
-};
-
 // One row of a route's table of answers.
 struct Answer {
   int status;
@@ -223,44 +217,34 @@ struct CaptureJobCall {
   FavoriteDevice favorite;
   QString ip;
 };
-struct ViewerCall {
-  QList<GalleryItem> items;
-  int initialIndex = 0;
-  QString heroTag;
+// Records the capture requests the route hands on.
+class RecordingCaptureResponder : public CaptureResponder {
+ public:
+  QCoro::Task<> respond(CaptureDto request, FavoriteDevice favorite, QString callerAddress) override {
+    calls.append({request, favorite, callerAddress});
+    co_return;
+  }
+  QList<CaptureJobCall> calls;
 };
 
 class ServerFixture : public ::testing::Test {
  protected:
   ServerFixture() {
-    setSnackBarHost(&snackBars);
     options.routes.clock = [this] { return now; };
     options.routes.nowMs = [this] { return wallMs; };
   }
   ~ServerFixture() override {
     if (m_container && server().isRunning()) test::run(server().stopServer());
     m_container.reset();
-    setSnackBarHost(nullptr);
   }
 
   state::Container& container() {
     if (!m_container) {
-      ServerHooks hooks;
-      hooks.navigatorMounted = [this] { return mounted; };
-      hooks.showMainWindow = [this] { ++windowShown; };
-      hooks.mainWindowInFront = [this] { return windowInFront; };
-      hooks.popToFirstRoute = [this] { ++poppedToFirst; };
-      hooks.openImageViewer = [this](QList<GalleryItem> items, int index, QString tag) {
-        viewers.append({items, index, tag});
-      };
-      hooks.runCaptureJob = [this](CaptureDto request, FavoriteDevice favorite, QString ip) -> QCoro::Task<> {
-        captureJobs.append({request, favorite, ip});
-        co_return;
-      };
       m_container = std::make_unique<state::Container>(std::vector<state::Override>{
           persistenceProvider.overrideWithShared(store.service),
           deviceRawInfoProvider.overrideWithValue(
               DeviceRawInfo{DeviceType::linux, QStringLiteral("Test model"), 2}),
-          serverHooksProvider.overrideWithValue(hooks.withDefaults()),
+          captureResponderProvider.overrideWithShared(responder),
           serverDiscoveryProvider.overrideWithShared(discovery),
           pairingDecisionProvider.overrideWith([this](state::Container& c) {
             decision = std::make_shared<TestPairingDecision>(c);
@@ -269,6 +253,13 @@ class ServerFixture : public ::testing::Test {
           serverProvider.overrideWith(
               [this](state::Container& c) { return std::make_shared<ServerNotifier>(c, options); }),
       });
+      auto& routes = m_container->read(serverProvider).routeHandler();
+      QObject::connect(&routes, &ServerRouteHandler::receiveSessionFinished,
+                       [this](const ReceiveSessionState& session) { finishedSessions.append(session); });
+      QObject::connect(&routes, &ServerRouteHandler::captureFailureNotified,
+                       [this](const FavoriteDevice& favorite) { captureFailures.append(favorite); });
+      QObject::connect(&routes, &ServerRouteHandler::pairingRequestArrived, [this] { ++pairingRequests; });
+      QObject::connect(&routes, &ServerRouteHandler::showRequested, [this] { ++showRequests; });
     }
     return *m_container;
   }
@@ -334,13 +325,13 @@ class ServerFixture : public ::testing::Test {
   qint64 wallMs = 1'700'000'000'000;
   std::shared_ptr<FakeDiscovery> discovery = std::make_shared<FakeDiscovery>();
   std::shared_ptr<TestPairingDecision> decision;
-  FakeSnackBarHost snackBars;
-  bool mounted = true;
-  bool windowInFront = true;
-  int windowShown = 0;
-  int poppedToFirst = 0;
-  QList<ViewerCall> viewers;
-  QList<CaptureJobCall> captureJobs;
+  std::shared_ptr<RecordingCaptureResponder> responder = std::make_shared<RecordingCaptureResponder>();
+  QList<CaptureJobCall>& captureJobs = responder->calls;
+  // What the routes published.
+  QList<ReceiveSessionState> finishedSessions;
+  QList<FavoriteDevice> captureFailures;
+  int pairingRequests = 0;
+  int showRequests = 0;
   quint16 port = 0;
 
  private:

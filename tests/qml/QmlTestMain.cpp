@@ -11,7 +11,7 @@
 #include "ui/theme/Theme.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/shell/HomeController.h"
-#include "ui/controls/ImageCache.h"
+#include "ui/controls/QmlScope.h"
 #include "ui/shell/Navigator.h"
 #include "app/QmlRegistration.h"
 #include "ui/shell/ShellServices.h"
@@ -27,21 +27,25 @@ class Setup : public QObject {
     QStandardPaths::setTestModeEnabled(true);
     calvane::logging::installQtMessageHandler();
     m_fixture = std::make_unique<calvane::test::ShellFixture>();
-    // Pages that QML creates find the container as the application's pages do.
-    calvane::state::Container::setGlobal(m_fixture->container.get());
     m_presenter = std::make_unique<calvane::SnackBarPresenter>();
     m_presenter->install();
     m_translations = std::make_unique<calvane::TranslationProvider>(calvane::LocaleSettings::instance());
     m_home = std::make_unique<calvane::HomeController>(*m_fixture->container, calvane::Navigator::instance());
     m_theme = std::make_unique<calvane::Theme>();
     m_theme->followSettings(m_fixture->container->read(calvane::settingsProvider));
-    calvane::registerShellQml(calvane::QmlShellObjects{
-        &calvane::Navigator::instance(), m_presenter.get(), &calvane::ImageCache::instance(), m_translations.get(),
-        &m_fixture->container->read(calvane::screenRegistryProvider),
-        &m_fixture->container->read(calvane::shellServicesProvider), m_theme.get()});
   }
   void qmlEngineAvailable(QQmlEngine* engine) {
     calvane::prepareEngine(*engine);
+    // Pages that QML creates get the fixture's container and objects as the application's pages get
+    // the application's.
+    calvane::QmlScope scope;
+    scope.container = m_fixture->container.get();
+    scope.snackBars = m_presenter.get();
+    scope.translations = m_translations.get();
+    scope.screens = &m_fixture->container->read(calvane::screenRegistryProvider);
+    scope.shell = &m_fixture->container->read(calvane::shellServicesProvider);
+    scope.theme = m_theme.get();
+    calvane::setQmlScope(*engine, scope);
     engine->rootContext()->setContextProperty(QStringLiteral("testHome"), m_home.get());
     engine->rootContext()->setContextProperty(QStringLiteral("testShell"),
                                               &m_fixture->container->read(calvane::shellServicesProvider));

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Calvane
-import Calvane.Native
 
 // The capture page built inside another view, as the home page builds it: the page's controller finds
 // its container only once the page is complete, after this computer's card has read its texts.

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Calvane
-import Calvane.Native
 
 // Dialogs and sheets answer through the result they close with; dismissing gives none.
 Item {

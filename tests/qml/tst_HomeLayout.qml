@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Calvane
-import Calvane.Native
 
 // The home page's layout breakpoint and its tabs in both layouts.
 Item {

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Calvane
-import Calvane.Native
 
 // The viewer's keys: arrows page, Backspace and Escape close it, Delete acts on the shown picture.
 Item {

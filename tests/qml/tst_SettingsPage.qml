@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Calvane
-import Calvane.Native
 
 // The settings page's entries over the test store: the desktop entries, the hidden maker links, and
 // taps that store a setting and show it.

@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Calvane
-import Calvane.Native
 
 // The snack-bar host draws the presenter's one bar: error and info styles, replacement, dismissal.
 Item {

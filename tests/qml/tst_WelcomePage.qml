@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Calvane
-import Calvane.Native
 
 // The welcome pages' main button: Next twice, then Get started, which ends the pages.
 Item {

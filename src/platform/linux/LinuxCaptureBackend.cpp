@@ -1,18 +1,29 @@
 #include "platform/linux/LinuxCaptureBackend.h"
 
+#include <QCoroFuture>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
+#include "common/Log.h"
 #include "platform/linux/X11Capture.h"
+#include "platform/linux/XcbShmGrab.h"
 
 namespace calvane {
 
 namespace {
 
 const QString kNoDisplay = QStringLiteral("No X display available");
+
+const Logger& logger() {
+  static const Logger instance(QStringLiteral("ScreenCapture"));
+  return instance;
+}
 
 // Screens on the X screen of our display connection: the cursor and the active window are read there.
 bool onDefaultXScreen(QScreen* screen) {
@@ -40,12 +51,89 @@ void drawCursor(QImage& image, QPoint origin) {
 
 }  // namespace
 
+// The connection is opened by the first grab, on the pool's thread like every grab after it.
+class LinuxCaptureBackend::SharedMemoryGrab {
+ public:
+  struct Result {
+    CaptureGrab grab;
+    bool unavailable = false;  // the display shares no memory with us: `grab.error` says why
+  };
+  explicit SharedMemoryGrab(QByteArray displayName) : m_displayName(std::move(displayName)) {}
+
+  Result grab(const QRect& area, bool includeCursor) {
+    {
+      QMutexLocker lock(&m_mutex);
+      if (!m_tried) {
+        m_tried = true;
+        m_grabber = x11::XcbShmGrabber::open(m_displayName, &m_why);
+      }
+      if (!m_grabber) return {CaptureGrab::failure(m_why), true};
+    }
+    QString error;
+    QImage image = m_grabber->grab(area, includeCursor, &error);
+    return {image.isNull() ? CaptureGrab::failure(error) : CaptureGrab::success(std::move(image)), false};
+  }
+
+ private:
+  QByteArray m_displayName;
+  QMutex m_mutex;
+  bool m_tried = false;
+  QString m_why;
+  std::unique_ptr<x11::XcbShmGrabber> m_grabber;
+};
+
+LinuxCaptureBackend::LinuxCaptureBackend(Route route) : m_route(route) {}
+
+LinuxCaptureBackend::~LinuxCaptureBackend() = default;
+
+LinuxCaptureBackend::SharedMemoryGrab* LinuxCaptureBackend::sharedMemory() {
+  if (m_route == Route::qtOnly || m_sharedMemoryUnavailable) return nullptr;
+  if (!m_sharedMemory) m_sharedMemory = std::make_shared<SharedMemoryGrab>(x11::displayName());
+  return m_sharedMemory.get();
+}
+
+std::optional<QRect> LinuxCaptureBackend::rootArea(int modeOrMonitor) {
+  if (modeOrMonitor == kActiveWindowCapture) {
+    // Without a compositor the frame's pixels on the root window are the window's own.
+    const auto window = x11::activeWindow();
+    if (!window) return std::nullopt;
+    return window->frame;
+  }
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (modeOrMonitor < 0 || modeOrMonitor >= screens.size()) return std::nullopt;
+  QScreen* screen = screens[modeOrMonitor];
+  if (!onDefaultXScreen(screen)) return std::nullopt;
+  // A screen's origin keeps device pixels even where Qt scales its size.
+  const QRect logical = screen->geometry();
+  const qreal ratio = screen->devicePixelRatio();
+  return QRect(logical.topLeft(), QSize(static_cast<int>(std::lround(logical.width() * ratio)),
+                                        static_cast<int>(std::lround(logical.height() * ratio))));
+}
+
 int LinuxCaptureBackend::monitorCount() {
   return x11::hasDisplay() ? static_cast<int>(QGuiApplication::screens().size()) : 0;
 }
 
 QCoro::Task<CaptureGrab> LinuxCaptureBackend::grab(int modeOrMonitor, bool includeCursor) {
   if (!x11::hasDisplay()) co_return CaptureGrab::failure(kNoDisplay);
+  if (sharedMemory()) {
+    if (const auto area = rootArea(modeOrMonitor)) {
+      // Named before it is awaited (docs/DEVELOPING.md, "Compiler pitfalls").
+      auto grabbing = QtConcurrent::run(
+          [grabber = m_sharedMemory, rect = *area, includeCursor] { return grabber->grab(rect, includeCursor); });
+      SharedMemoryGrab::Result grabbed = co_await grabbing;
+      if (grabbed.grab.ok()) co_return grabbed.grab;
+      if (grabbed.unavailable) {
+        // Said once: later grabs go straight to Qt.
+        m_sharedMemoryUnavailable = true;
+        logger().info(QStringLiteral("Screen grabs go through Qt on the event loop: no shared memory with the X "
+                                     "server (") +
+                      grabbed.grab.error + QStringLiteral(")"));
+      } else {
+        logger().warning(QStringLiteral("Shared-memory grab failed; grabbing through Qt"), grabbed.grab.error);
+      }
+    }
+  }
   if (modeOrMonitor == kActiveWindowCapture) co_return grabActiveWindow(includeCursor);
   co_return grabMonitor(modeOrMonitor, includeCursor);
 }

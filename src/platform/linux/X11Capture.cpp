@@ -64,6 +64,11 @@ std::optional<std::vector<unsigned long>> cardinalProperty(Display* display, Win
 
 bool hasDisplay() { return qtDisplay() != nullptr; }
 
+QByteArray displayName() {
+  Display* display = qtDisplay();
+  return display ? QByteArray(XDisplayString(display)) : QByteArray();
+}
+
 std::optional<ActiveWindow> activeWindow() {
   Display* display = qtDisplay();
   if (!display) return std::nullopt;

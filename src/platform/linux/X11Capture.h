@@ -2,6 +2,7 @@
 
 // Xlib's own headers stay inside X11Capture.cpp: their macros (None, Bool, Status, ...) clash with Qt.
 
+#include <QByteArray>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -11,6 +12,8 @@ namespace calvane::x11 {
 
 // Whether this process's Qt application talks to an X server (the xcb platform with a display).
 bool hasDisplay();
+// The name of that display as Xlib opened it (":0", "host:1.0"), for a connection of one's own to it.
+QByteArray displayName();
 
 // The window that the window manager marks active (_NET_ACTIVE_WINDOW on the root window).
 struct ActiveWindow {

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
 import Calvane
-import Calvane.Native
 
 // The about tab, or the about page pushed on its own in the narrow layout: icon, name, version, the
 // maker's link, what the application does, where it runs, and the licences and policies.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -20,6 +21,7 @@ QString appIconPath(double devicePixelRatio);
 // The about page's texts and links; AboutPage.qml lays them out.
 class AboutPageController : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   // "Version: 1.0.0"; empty when the version cannot be read.
   Q_PROPERTY(QString versionText READ versionText NOTIFY textsChanged)
   Q_PROPERTY(QString platformNote READ platformNote NOTIFY textsChanged)

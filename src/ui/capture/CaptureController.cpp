@@ -16,15 +16,17 @@
 #include "platform/WindowManager.h"
 #include "protocol/ProgressNotifier.h"
 #include "protocol/SendService.h"
-#include "protocol/ServerHooks.h"
 #include "protocol/ServerNotifier.h"
 #include "security/FavoritesNotifier.h"
 #include "settings/DeviceRawInfo.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/controls/KeyedListModel.h"
-#include "ui/devices/NearbyDevicesFeed.h"
+#include "ui/controls/QmlScope.h"
 #include "ui/controls/SharedControls.h"
+#include "ui/devices/NearbyDevicesFeed.h"
+#include "ui/devices/PeerRequestPresenter.h"
 #include "ui/shell/ShellServices.h"
+#include "ui/viewer/ImageViewerController.h"
 
 namespace calvane {
 
@@ -91,7 +93,7 @@ CapturePageSeams defaultCapturePageSeams(state::Container& container) {
   state::Container* c = &container;
   CapturePageSeams seams;
   seams.captureTarget = [c](Device device, std::optional<int> monitor) {
-    return c->read(sendServiceProvider).captureTarget(std::move(device), monitor);
+    return c->read(peerRequestPresenterProvider).captureTarget(std::move(device), monitor);
   };
   seams.setMonitor = [c](FavoriteDevice favorite, std::optional<int> monitor) -> QCoro::Task<> {
     AddOrReplaceFavoriteAction action(favorite.withMonitor(monitor));
@@ -113,7 +115,7 @@ CapturePageSeams defaultCapturePageSeams(state::Container& container) {
     return captureThisDeviceToGallery(*c, modeOrMonitor, includeCursor);
   };
   seams.openImageViewer = [c](QList<GalleryItem> items, int index, QString tag) {
-    c->read(serverHooksProvider).openImageViewer(std::move(items), index, std::move(tag));
+    openImageViewerDetached(*c, std::move(items), index, std::move(tag));
   };
   seams.showError = [](const QString& text) { showErrorSnackBar(text); };
   seams.showInfo = [](const QString& text, std::optional<SnackBarAction> action) {
@@ -138,7 +140,7 @@ CaptureController::~CaptureController() {
 
 void CaptureController::componentComplete() {
   if (m_container) return;
-  if (auto* container = state::Container::global()) {
+  if (auto* container = containerOf(*this)) {
     attach(*container);
   } else {
     kLog.warning(u"No application container: the capture page stays empty"_s);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -46,7 +47,7 @@ struct CapturePageSeams {
   std::function<void(const QUrl&)> openUrl;
 };
 
-// The application's own seams: the send service, the capture backend, the window, the viewer hook.
+// The application's own seams: the request presenter, the capture backend, the window, the viewer.
 CapturePageSeams defaultCapturePageSeams(state::Container& container);
 
 inline const state::Provider<CapturePageSeams> capturePageSeamsProvider{
@@ -64,6 +65,7 @@ int captureTargetKind();
 // works on the application's container) or by a test with its own container.
 class CaptureController : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  QML_ELEMENT
   Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(int mode READ mode NOTIFY modeChanged)
   Q_PROPERTY(QObject* visibleDevices READ visibleDevicesObject CONSTANT)
@@ -88,7 +90,10 @@ class CaptureController : public QObject, public QQmlParserStatus {
   ~CaptureController() override;
 
   void classBegin() override {}
+  // Declared in QML: the container of the engine's scope.
   void componentComplete() override;
+  // Made in C++ (tests): the container to work on; once.
+  void attach(state::Container& container);
 
   int mode() const { return captureTargetKind(); }
   bool scanning() const { return m_targets.scanningNow; }
@@ -143,7 +148,6 @@ class CaptureController : public QObject, public QQmlParserStatus {
   void scrollToEndRequested();
 
  private:
-  void attach(state::Container& container);
   void recompute();
   void rebuildRows();
   int cardCount() const;

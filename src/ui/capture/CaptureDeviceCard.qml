@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // One device of the capture list: its name (" *" while unpaired), model and address or the upload's
 // progress, and the monitor button where there is a choice of monitors. Peer texts are plain text.

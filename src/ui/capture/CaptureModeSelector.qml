@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Calvane
-import Calvane.Native
 
 // Screen or window: two 100 px tabs on a pill, the chosen one under a primary circle.
 Item {

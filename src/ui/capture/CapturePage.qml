@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // The capture tab: the screen/window selector, the devices that can be captured (this computer's card
 // among them), and behind "Show more" the hidden ones with a hint. Flows are the CaptureController's.

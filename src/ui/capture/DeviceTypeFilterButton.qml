@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Calvane
-import Calvane.Native
 
 // The device-type filter: a menu of types, each ticked while shown; a tap flips it and the menu stays
 // open.

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // The capture tab's options: two switches that take effect at once, and Close.
 SheetPanel {

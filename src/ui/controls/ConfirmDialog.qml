@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // Two answers: OK closes with true, Cancel with false; dismissing gives no result.
 DialogFrame {

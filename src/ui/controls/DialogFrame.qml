@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // An alert dialog: title and content at most 372 px wide; the content scrolls when it is too tall.
 // close(result) ends its route with the result; a tap outside or Escape ends it without one.

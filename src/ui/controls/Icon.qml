@@ -1,5 +1,5 @@
 import QtQuick
-import Calvane.Native
+import Calvane
 
 // A Material icon by meaning ("error", "gallery", ...); see MaterialIcons for the table.
 Text {

@@ -1,19 +1,34 @@
 #include "ui/controls/ImageCache.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include "capture/PngBands.h"
+#include "ui/controls/QmlScope.h"
 
 namespace calvane {
 
 namespace {
 qint64 costOf(const QImage& image) { return std::max<qint64>(1, image.sizeInBytes()); }
 
+// Screenshots from this application (and its peers) are PNGs of separately deflated bands: those are
+// decoded on every core at once, a whole screen in a few milliseconds. Null for any other file.
+QImage decodeBanded(const QString& path) {
+  QFile file(path);
+  if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) || !file.open(QIODevice::ReadOnly) ||
+      file.size() > 256 * 1024 * 1024)
+    return {};
+  return readPngBands(file.readAll());
+}
+
 QImage decode(const QString& path, const QSize& requested) {
+  QImage banded = decodeBanded(path);
   QImageReader reader(path);
   reader.setAutoTransform(true);
-  const QSize full = reader.size();
+  const QSize full = banded.isNull() ? reader.size() : banded.size();
   if (requested.isValid() && (requested.width() > 0 || requested.height() > 0) && full.isValid()) {
     QSize target = full;
     if (requested.width() > 0 && requested.height() > 0) {
@@ -24,9 +39,13 @@ QImage decode(const QString& path, const QSize& requested) {
       target = QSize(std::max(1, full.width() * requested.height() / full.height()), requested.height());
     }
     // Never upscale while decoding; the view scales up if it must.
-    if (target.width() < full.width()) reader.setScaledSize(target);
+    if (target.width() < full.width()) {
+      // The reader scales a PNG smoothly after its decode; so does this.
+      if (!banded.isNull()) return banded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      reader.setScaledSize(target);
+    }
   }
-  return reader.read();
+  return banded.isNull() ? reader.read() : banded;
 }
 }  // namespace
 
@@ -131,5 +150,7 @@ QImage PictureImageProvider::requestImage(const QString& id, QSize* size, const 
   if (size) *size = image.size();
   return image;
 }
+
+ImageCache* ImageCacheSingleton::create(QQmlEngine*, QJSEngine*) { return scopeSingleton(&ImageCache::instance(), "Pictures"); }
 
 }  // namespace calvane

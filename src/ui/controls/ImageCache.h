@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqml.h>
 #include <QCache>
 #include <QImage>
 #include <QMutex>
@@ -9,6 +10,9 @@
 #include <QSize>
 #include <QString>
 #include <QWaitCondition>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace calvane {
 
@@ -55,6 +59,18 @@ class ImageCache : public QObject {
   // (the viewer preloads the picture it opens on while its page asks for the same one).
   QSet<QString> m_decoding;
   QWaitCondition m_decoded;
+};
+
+// "Pictures" in QML: the process-wide cache. A wrapper, since Qt 6.4 makes a default-constructible singleton with its
+// constructor and never calls the type's own create().
+struct ImageCacheSingleton {
+  Q_GADGET
+  QML_FOREIGN(calvane::ImageCache)
+  QML_NAMED_ELEMENT(Pictures)
+  QML_SINGLETON
+
+ public:
+  static ImageCache* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 class PictureImageProvider : public QQuickImageProvider {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QList>
@@ -13,6 +14,8 @@ namespace calvane {
 // single rows, so delegates of unchanged rows keep their state and views animate only what changed.
 class KeyedListModel : public QAbstractListModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by controllers")
   Q_PROPERTY(int count READ count NOTIFY countChanged)
 
  public:

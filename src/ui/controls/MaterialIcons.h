@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 
@@ -11,6 +12,8 @@ namespace calvane {
 // the refresh button) are mapped by their meaning too, since that font numbers its glyphs its own way.
 class MaterialIcons : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(Icons)
+  QML_SINGLETON
   Q_PROPERTY(QString family READ family CONSTANT)
 
  public:

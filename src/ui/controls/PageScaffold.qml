@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // A page with the gradient background and, when pushed on its own, a bar with a back button.
 Page {

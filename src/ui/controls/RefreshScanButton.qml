@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Calvane
-import Calvane.Native
 
 // Refresh: runs a forced scan on every press, also while one runs; a ring replaces the icon meanwhile.
 ToolButton {

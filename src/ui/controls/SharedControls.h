@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QMarginsF>
 #include <QObject>
 #include <QString>
@@ -34,6 +35,8 @@ QString deviceTypeLabel(DeviceType type);
 // The same helpers for QML (the "Ui" singleton).
 class UiHelpers : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(Ui)
+  QML_SINGLETON
   Q_PROPERTY(double compactBreakpoint READ compactBreakpoint CONSTANT)
 
  public:

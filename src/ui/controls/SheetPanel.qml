@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Calvane
-import Calvane.Native
 
 // A modal bottom sheet: a SheetCard centred at the bottom, at most maximumWidth wide. A tap outside
 // closes it without a result; close(result) ends its route with one.

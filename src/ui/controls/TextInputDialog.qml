@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // One line of text: OK or Enter closes with the text trimmed; Cancel closes without a result.
 DialogFrame {

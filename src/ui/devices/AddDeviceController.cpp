@@ -5,6 +5,7 @@
 
 #include "common/Log.h"
 #include "settings/SettingsNotifier.h"
+#include "ui/controls/QmlScope.h"
 #include "ui/shell/Navigator.h"
 #include "ui/devices/NearbyDevicesController.h"
 #include "ui/devices/NearbyDevicesFeed.h"
@@ -52,7 +53,7 @@ AddDeviceController::~AddDeviceController() = default;
 
 void AddDeviceController::componentComplete() {
   if (m_container) return;
-  if (auto* container = state::Container::global()) {
+  if (auto* container = containerOf(*this)) {
     attach(*container);
   } else {
     kLog.warning(u"No application container: the dialog cannot look up addresses"_s);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QObject>
 #include <QQmlParserStatus>
@@ -10,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "protocol/SendService.h"
+#include "ui/devices/PeerRequestPresenter.h"
 #include "state/Container.h"
 
 namespace calvane {
@@ -25,13 +26,14 @@ struct DeviceDialogSeams;
 std::optional<std::pair<QString, int>> parseAddDeviceInput(const QString& text, int defaultPort);
 
 // The send service's confirmation before a pairing request: the sheet "Pair with {device}?" with its
-// one button; true only for that button. For SendService::setConfirmPairing.
+// one button; true only for that button. For PeerRequestPresenter::setConfirmPairing.
 std::function<QCoro::Task<std::optional<bool>>(PairConfirmation)> pairConfirmationSheet(Navigator& navigator);
 
 // The add-device dialog: probes a typed address and, when a device answers, closes and asks to pair
 // with it (the confirmation sheet first). Made by AddDeviceDialog.qml or by a test.
 class AddDeviceController : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  QML_ELEMENT
   Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(bool notFound READ notFound NOTIFY notFoundChanged)
@@ -44,7 +46,10 @@ class AddDeviceController : public QObject, public QQmlParserStatus {
   ~AddDeviceController() override;
 
   void classBegin() override {}
+  // Declared in QML: the container of the engine's scope.
   void componentComplete() override;
+  // Made in C++ (tests): the container to work on; once.
+  void attach(state::Container& container);
 
   bool busy() const { return m_busy; }
   bool notFound() const { return m_notFound; }
@@ -62,7 +67,6 @@ class AddDeviceController : public QObject, public QQmlParserStatus {
   void containerAttached();
 
  private:
-  void attach(state::Container& container);
 
   state::Container* m_container = nullptr;
   std::shared_ptr<DeviceDialogSeams> m_seams;

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // Look up a device by its address (and optional port); a device that answers gets a pairing request
 // after the confirmation sheet.

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // The devices tab: this computer's card, then the favourites in the user's order. Rows are dragged
 // by their handle to reorder, tapped to edit and deleted after a confirmation; the flows are the

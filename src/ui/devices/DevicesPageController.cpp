@@ -14,6 +14,7 @@
 #include "security/FavoritesNotifier.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/controls/Detached.h"
+#include "ui/controls/QmlScope.h"
 #include "ui/devices/EditFavoriteDialogState.h"
 #include "ui/controls/KeyedListModel.h"
 #include "ui/shell/Navigator.h"
@@ -64,18 +65,32 @@ QVariantMap rowOf(const FavoriteDevice& favorite) {
 }  // namespace
 
 DevicesPageController::DevicesPageController(QObject* parent)
-    : DevicesPageController(*state::Container::global(), Navigator::instance(), parent) {}
-
-DevicesPageController::DevicesPageController(state::Container& container, Navigator& navigator, QObject* parent)
     : QObject(parent),
-      m_container(container),
-      m_favorites(container.readShared(favoritesProvider)),
-      m_settings(container.readShared(settingsProvider)),
-      m_server(container.readShared(serverProvider)),
       m_model(std::make_unique<KeyedListModel>(
           QStringList{QStringLiteral("id"), QStringLiteral("fingerprint"), QStringLiteral("title"),
                       QStringLiteral("iconCodePoint")},
-          QStringLiteral("id"))) {
+          QStringLiteral("id"))) {}
+
+DevicesPageController::DevicesPageController(state::Container& container, Navigator& navigator, QObject* parent)
+    : DevicesPageController(parent) {
+  attach(container, navigator);
+}
+
+void DevicesPageController::componentComplete() {
+  if (m_container) return;
+  if (auto* container = containerOf(*this)) {
+    attach(*container, Navigator::instance());
+  } else {
+    Logger(kLogger).warning(QStringLiteral("No application container: the devices page stays empty"));
+  }
+}
+
+void DevicesPageController::attach(state::Container& container, Navigator& navigator) {
+  if (m_container) return;
+  m_container = &container;
+  m_favorites = container.readShared(favoritesProvider);
+  m_settings = container.readShared(settingsProvider);
+  m_server = container.readShared(serverProvider);
   Navigator* nav = &navigator;
   m_seams.askText = [nav](QString title, QString text) { return askTextDialog(nav, std::move(title), std::move(text)); };
   m_seams.confirm = [nav](QString title, QString message) { return confirmDialog(nav, std::move(title), std::move(message)); };
@@ -93,6 +108,7 @@ DevicesPageController::DevicesPageController(state::Container& container, Naviga
   showFavorites(m_favorites->state());
   connect(m_favorites.get(), &state::NotifierBase::changed, this, [this] { showFavorites(m_favorites->state()); });
   connect(m_server.get(), &state::NotifierBase::changed, this, &DevicesPageController::thisDeviceChanged);
+  Q_EMIT thisDeviceChanged();
 }
 
 DevicesPageController::~DevicesPageController() = default;
@@ -101,6 +117,7 @@ QObject* DevicesPageController::favoritesModel() const { return m_model.get(); }
 int DevicesPageController::favoriteCount() const { return static_cast<int>(m_shown.size()); }
 
 QString DevicesPageController::thisDeviceAlias() const {
+  if (!m_server) return QStringLiteral("-");
   const auto& server = m_server->state();
   return server ? server->alias : QStringLiteral("-");
 }
@@ -121,6 +138,7 @@ std::optional<FavoriteDevice> DevicesPageController::favoriteAt(int row) const {
 }
 
 QCoro::Task<> DevicesPageController::renameThisDeviceFlow() {
+  if (!m_settings) co_return;
   const auto settings = m_settings;
   const auto seams = m_seams;
   const SettingsState current = settings->state();

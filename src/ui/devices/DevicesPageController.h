@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QString>
 
 #include <functional>
@@ -32,26 +34,34 @@ struct DevicesPageSeams {
   // restartServer with a name and port: the running server's alias and port, or nullopt when none
   // runs afterwards. Throws what the start throws.
   std::function<QCoro::Task<std::optional<std::pair<QString, int>>>(QString alias, int port)> restartServer;
-  // NearbyDevicesService.clearAll.
+  // NearbyDevicesService::clearAll.
   std::function<void()> clearNearbyDevices;
-  // ScanService.smartScan with the light flag, not awaited.
+  // ScanService::smartScan(true), a light scan, not awaited.
   std::function<void()> startLightSmartScan;
 };
 
 // The devices tab: this computer as peers see it, with its rename, and the favourites in the user's
 // order, which the user reorders, edits and deletes. DevicesPage.qml is its layout. Every change goes
 // through the favourites actions, which store the list before they publish it.
-class DevicesPageController : public QObject {
+class DevicesPageController : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
+  QML_ELEMENT
   Q_PROPERTY(QObject* favorites READ favoritesModel CONSTANT)
   Q_PROPERTY(int favoriteCount READ favoriteCount NOTIFY favoritesChanged)
   Q_PROPERTY(QString thisDeviceAlias READ thisDeviceAlias NOTIFY thisDeviceChanged)
 
  public:
-  // The application's container and navigator (for QML).
+  // Declared in QML: the container of the engine's scope and the application's navigator, at
+  // componentComplete().
   explicit DevicesPageController(QObject* parent = nullptr);
   DevicesPageController(state::Container& container, Navigator& navigator, QObject* parent = nullptr);
   ~DevicesPageController() override;
+
+  void classBegin() override {}
+  void componentComplete() override;
+  // The container and navigator to work on; once.
+  void attach(state::Container& container, Navigator& navigator);
 
   DevicesPageSeams& seams() { return m_seams; }
   QObject* favoritesModel() const;
@@ -81,7 +91,7 @@ class DevicesPageController : public QObject {
   void showFavorites(const QList<FavoriteDevice>& favorites);
   std::optional<FavoriteDevice> favoriteAt(int row) const;
 
-  state::Container& m_container;
+  state::Container* m_container = nullptr;
   std::shared_ptr<FavoritesNotifier> m_favorites;
   std::shared_ptr<SettingsNotifier> m_settings;
   std::shared_ptr<ServerNotifier> m_server;

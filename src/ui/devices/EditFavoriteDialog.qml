@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // One favourite's name, capture permission and visibility in the capture list. OK closes with the
 // edited favourite; Cancel and dismissing close without a result, so nothing changes.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -18,6 +19,7 @@ class Navigator;
 // drops every edit. EditFavoriteDialog.qml is its layout.
 class EditFavoriteDialogState : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   // The favourite being edited, as FavoriteDeviceMapper writes it; set once by the dialog.
   Q_PROPERTY(QVariantMap favorite READ favoriteMap WRITE setFavoriteMap NOTIFY favoriteChanged)
   Q_PROPERTY(QString alias READ alias NOTIFY favoriteChanged)

@@ -5,7 +5,9 @@
 #include "common/Log.h"
 #include "security/FavoritesNotifier.h"
 #include "ui/controls/KeyedListModel.h"
+#include "ui/controls/QmlScope.h"
 #include "ui/devices/NearbyDevicesFeed.h"
+#include "ui/devices/PeerRequestPresenter.h"
 
 namespace calvane {
 
@@ -23,7 +25,9 @@ DeviceDialogSeams defaultDeviceDialogSeams(state::Container& container, Navigato
   state::Container* c = &container;
   Navigator* n = &navigator;
   DeviceDialogSeams seams;
-  seams.pair = [c](Device device, bool confirm) { return c->read(sendServiceProvider).pair(std::move(device), confirm); };
+  seams.pair = [c](Device device, bool confirm) {
+    return c->read(peerRequestPresenterProvider).pair(std::move(device), confirm);
+  };
   seams.closeDialog = [n](int routeId) { n->popRoute(routeId); };
   seams.dialogShown = [n](int routeId) { return n->isShown(routeId); };
   seams.openAddDeviceDialog = [n] { n->open(RouteKind::dialog, addDeviceDialogUrl()); };
@@ -52,7 +56,7 @@ NearbyDevicesController::~NearbyDevicesController() = default;
 
 void NearbyDevicesController::componentComplete() {
   if (m_container) return;
-  if (auto* container = state::Container::global()) {
+  if (auto* container = containerOf(*this)) {
     attach(*container);
   } else {
     kLog.warning(u"No application container: the dialog stays empty"_s);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -25,7 +26,7 @@ class NearbyDevicesFeed;
 // What the nearby-devices and add-device dialogs do outside themselves; tests replace it through
 // deviceDialogSeamsProvider.
 struct DeviceDialogSeams {
-  // SendService.pair: with `confirm` the sheet "Pair with {device}?" comes first.
+  // SendService::pair: with `confirm` the sheet "Pair with {device}?" comes first.
   std::function<QCoro::Task<>(Device device, bool confirm)> pair;
   // Closes a dialog's route; whether it is still open.
   std::function<void(int routeId)> closeDialog;
@@ -51,6 +52,7 @@ QList<Device> unpairedCandidates(const QList<Device>& devices, const QList<Favor
 // or by a test.
 class NearbyDevicesController : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  QML_ELEMENT
   Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(QObject* candidates READ candidatesObject CONSTANT)
   Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
@@ -62,7 +64,10 @@ class NearbyDevicesController : public QObject, public QQmlParserStatus {
   ~NearbyDevicesController() override;
 
   void classBegin() override {}
+  // Declared in QML: the container of the engine's scope.
   void componentComplete() override;
+  // Made in C++ (tests): the container to work on; once.
+  void attach(state::Container& container);
 
   QObject* candidatesObject() const;
   KeyedListModel& candidates() const { return *m_candidates; }
@@ -82,7 +87,6 @@ class NearbyDevicesController : public QObject, public QQmlParserStatus {
   void routeIdChanged();
 
  private:
-  void attach(state::Container& container);
   void rebuild();
 
   state::Container* m_container = nullptr;

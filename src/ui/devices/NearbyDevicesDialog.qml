@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // The devices discovery found that are no favourites yet; a tap sends a pairing request at once. The
 // last entry looks up an address instead.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -41,6 +42,8 @@ inline const state::Provider<PairingPageSeams> pairingPageSeamsProvider{
 // The state and flows of one open pairing request page; PairingRequestPage.qml lays it out.
 class PairingRequestController : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("made by the pairing decision")
   Q_PROPERTY(QString deviceName READ deviceName NOTIFY candidateChanged)
   Q_PROPERTY(QString ip READ ip NOTIFY candidateChanged)
   Q_PROPERTY(int deviceIcon READ deviceIcon NOTIFY candidateChanged)

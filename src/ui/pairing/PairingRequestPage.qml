@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // Another installation asks to pair: who asks, Approve, Decline, or first edit the name. Leaving the
 // page in any other way declines (the controller answers when its route closes).

@@ -11,6 +11,7 @@
 #include "platform/FirewallRules.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/shell/Navigator.h"
+#include "ui/controls/QmlScope.h"
 
 namespace calvane {
 
@@ -104,7 +105,7 @@ NetworkSettingsController::~NetworkSettingsController() = default;
 
 void NetworkSettingsController::componentComplete() {
   if (m_settings) return;
-  if (auto* container = state::Container::global()) {
+  if (auto* container = containerOf(*this)) {
     attach(*container);
   } else {
     Logger(kLogger).warning(QStringLiteral("No application container: the dialog cannot save"));

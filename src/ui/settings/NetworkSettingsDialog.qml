@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // "Port": the TCP port, multicast discovery with its group, DNS-SD, the network scan with its IP
 // range, and the firewall link. OK or Enter in a field saves through the controller, which closes

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // One entry of the settings page: an icon, a title, an optional second line and, at its end,
 // whatever the entry carries (a switch, a swatch, buttons). A tap anywhere on it is `clicked`.

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // The settings tab, or the settings page pushed on its own in the narrow layout (with its app bar):
 // four sections of entries, at most 500 px wide and centred. The flows are the controller's.

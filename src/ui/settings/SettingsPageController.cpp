@@ -19,6 +19,7 @@
 #include "settings/SettingsNotifier.h"
 #include "ui/controls/Detached.h"
 #include "ui/shell/ShellServices.h"
+#include "ui/controls/QmlScope.h"
 #include "ui/welcome/WelcomePageState.h"
 
 namespace calvane {
@@ -223,7 +224,7 @@ SettingsPageController::~SettingsPageController() = default;
 
 void SettingsPageController::componentComplete() {
   if (m_container) return;
-  if (auto* container = state::Container::global()) {
+  if (auto* container = containerOf(*this)) {
     attach(*container);
   } else {
     Logger(kLogger).warning(QStringLiteral("No application container: the settings stay empty"));

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // A titled group of the settings page: the title, then its entries in an outlined card with
 // rounded corners.

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // An entry with an on/off switch at its end. A tap on the switch or anywhere on the entry asks for
 // the other value through `switched`; the switch shows the stored value, not its own.

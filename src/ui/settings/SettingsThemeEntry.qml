@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // The theme entry: the current mode's label, and three buttons in the order light, system, dark
 // with the current one selected. A tap on the entry moves to the next mode.

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Calvane
-import Calvane.Native
 
 // The application frame inside the main window: the navigator over the welcome gate, the snack bars
 // and the shortcuts that work everywhere in the window.

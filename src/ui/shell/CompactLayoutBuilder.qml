@@ -1,5 +1,5 @@
 import QtQuick
-import Calvane.Native
+import Calvane
 
 // Shows `compact` below 700 logical pixels of window width and `wide` from 700 on.
 Loader {

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // The narrow layout's bar over the first three tabs; settings and about never show as selected here.
 Item {

@@ -141,7 +141,7 @@ void HomeController::openAboutPage() {
 QCoro::Task<> HomeController::confirmRestartServerFlow() {
   QPointer self = this;
   Navigator* navigator = &m_navigator;
-  // Built outside the co_await: g++ 12 cannot take a braced list inside one.
+  // Built outside the co_await (docs/DEVELOPING.md, "Compiler pitfalls").
   QVariantMap properties;
   properties.insert(QStringLiteral("title"), catalogText("serverError"));
   properties.insert(QStringLiteral("subtitle"), catalogText("serverErrorHint"));

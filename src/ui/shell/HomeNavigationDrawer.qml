@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // The home tabs as a list: the drawer of the narrow layout, or inline in the wide layout's side panel
 // (then with the server-error entry when the server is down).

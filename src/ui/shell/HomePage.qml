@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // The main page: five tabs in one page view, laid out narrow (top bar, drawer, bottom bar) below
 // 700 logical pixels and wide (side panel) from 700 on; one floating button per tab; the server

@@ -1,6 +1,7 @@
 #include "ui/shell/Navigator.h"
 
 #include "common/Log.h"
+#include "ui/controls/QmlScope.h"
 
 #include <QJSEngine>
 #include <QPointer>
@@ -64,7 +65,7 @@ QCoro::Task<std::optional<QVariant>> Navigator::push(RouteKind kind, QUrl source
     QMetaObject::invokeMethod(
         this, [pending] { std::exchange(pending->waiter, {}).resume(); }, Qt::QueuedConnection);
   });
-  // A named awaiter: g++ 12 destroys a braced temporary inside a co_await twice.
+  // A named awaiter, not a braced temporary (docs/DEVELOPING.md, "Compiler pitfalls").
   PendingResultAwaiter awaiter{pending};
   co_return co_await awaiter;
 }
@@ -188,6 +189,12 @@ void Navigator::setDefaultPageTransition(PageTransition transition) {
   if (m_transition == transition) return;
   m_transition = transition;
   Q_EMIT defaultPageTransitionChanged();
+}
+
+Navigator* NavigatorSingleton::create(QQmlEngine*, QJSEngine* js) {
+  auto& navigator = Navigator::instance();
+  navigator.setEngine(js);
+  return scopeSingleton(&navigator, "Navigator");
 }
 
 }  // namespace calvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqml.h>
 #include <QCoroTask>
 #include <QJSEngine>
 #include <QJSValue>
@@ -14,6 +15,9 @@
 #include <set>
 #include <optional>
 #include <vector>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace calvane {
 
@@ -118,6 +122,18 @@ class Navigator : public QObject {
   QJSEngine* m_engine = nullptr;
   bool m_attached = false;
   PageTransition m_transition = PageTransition::platformDefault;
+};
+
+// "Navigator" in QML: the one navigator; JavaScript result callbacks run in the engine that uses it. A wrapper, since Qt 6.4 makes a default-constructible singleton with its
+// constructor and never calls the type's own create().
+struct NavigatorSingleton {
+  Q_GADGET
+  QML_FOREIGN(calvane::Navigator)
+  QML_NAMED_ELEMENT(Navigator)
+  QML_SINGLETON
+
+ public:
+  static Navigator* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 }  // namespace calvane

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Calvane.Native
+import Calvane
 
 // Mirrors the navigator's route stack: pages in a StackView over the home view, dialogs and sheets
 // as popups above it. The navigator decides; this only builds and removes views.

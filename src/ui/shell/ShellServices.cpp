@@ -1,6 +1,7 @@
 #include "ui/shell/ShellServices.h"
 
 #include "common/Log.h"
+#include "ui/controls/QmlScope.h"
 
 namespace calvane {
 
@@ -55,5 +56,13 @@ ScreenRegistry::ScreenRegistry()
       aboutPage(screenView("AboutPage")),
       welcomePage(screenView("WelcomePage")),
       nearbyDevicesDialog(screenView("NearbyDevicesDialog")) {}
+
+ShellServices* ShellServicesSingleton::create(QQmlEngine*, QJSEngine* js) {
+  return scopeSingleton(qmlScopeOf(js).shell, "Shell");
+}
+
+ScreenRegistry* ScreenRegistrySingleton::create(QQmlEngine*, QJSEngine* js) {
+  return scopeSingleton(qmlScopeOf(js).screens, "Screens");
+}
 
 }  // namespace calvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqml.h>
 #include <QCoroTask>
 #include <QObject>
 #include <QList>
@@ -9,6 +10,9 @@
 #include <memory>
 
 #include "state/Container.h"
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace calvane {
 
@@ -32,12 +36,12 @@ class ShellServices : public QObject {
   Step startServerFromSettings;
   // Stop, then start with the stored name and port; throws the bind's error.
   Step restartServerFromSettings;
-  // ScanService.smartScan(light: true) after the first frame.
+  // ScanService::smartScan(true), a light scan after the first frame.
   Step smartScanLight;
-  // ScanService.restartDiscovery / quickScan.
+  // ScanService::restartDiscovery / quickScan.
   Step restartDiscovery;
   Step quickScan;
-  // NearbyDevicesService.announceExit: the "exit" datagram, sent once; completes also on failure.
+  // NearbyDevicesService::announceExit: the "exit" datagram, sent once; completes also on failure.
   Step announceExit;
   // Capture permission where the platform asks for one; true at once elsewhere.
   std::function<QCoro::Task<bool>()> ensureCaptureAccess;
@@ -60,8 +64,20 @@ class ShellServices : public QObject {
   bool m_serverRunning = false;
 };
 
+// "Shell" in QML: the container's services (the engine's scope). A wrapper, since Qt 6.4 makes a default-constructible singleton with its
+// constructor and never calls the type's own create().
+struct ShellServicesSingleton {
+  Q_GADGET
+  QML_FOREIGN(calvane::ShellServices)
+  QML_NAMED_ELEMENT(Shell)
+  QML_SINGLETON
+
+ public:
+  static ShellServices* create(QQmlEngine* engine, QJSEngine* js);
+};
+
 // The views of the screens that later layers provide; a placeholder page names the screen until
-// then. QML reads them through the ScreenRegistry singleton.
+// then. QML reads them through the "Screens" singleton.
 class ScreenRegistry : public QObject {
   Q_OBJECT
   Q_PROPERTY(QUrl capturePage MEMBER capturePage CONSTANT)
@@ -75,6 +91,18 @@ class ScreenRegistry : public QObject {
  public:
   ScreenRegistry();
   QUrl capturePage, galleryPage, devicesPage, settingsPage, aboutPage, welcomePage, nearbyDevicesDialog;
+};
+
+// "Screens" in QML: the container's screens (the engine's scope). A wrapper, since Qt 6.4 makes a default-constructible singleton with its
+// constructor and never calls the type's own create().
+struct ScreenRegistrySingleton {
+  Q_GADGET
+  QML_FOREIGN(calvane::ScreenRegistry)
+  QML_NAMED_ELEMENT(Screens)
+  QML_SINGLETON
+
+ public:
+  static ScreenRegistry* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 inline const state::Provider<ShellServices> shellServicesProvider{

@@ -1,6 +1,7 @@
 #include "ui/shell/SnackBarPresenter.h"
 
 #include "ui/controls/MaterialIcons.h"
+#include "ui/controls/QmlScope.h"
 
 namespace calvane {
 
@@ -71,5 +72,9 @@ void SnackBarPresenter::hide() {
 QString SnackBarPresenter::iconGlyph() const { return MaterialIcons::glyphForCodePoint(m_options.iconCodePoint); }
 QString SnackBarPresenter::contentRole() const { return roleName(m_options.contentColor); }
 QString SnackBarPresenter::backgroundRole() const { return roleName(m_options.backgroundColor); }
+
+SnackBarPresenter* SnackBarPresenterSingleton::create(QQmlEngine*, QJSEngine* js) {
+  return scopeSingleton(qmlScopeOf(js).snackBars, "SnackBars");
+}
 
 }  // namespace calvane

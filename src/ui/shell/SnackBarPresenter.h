@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqml.h>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -7,6 +8,9 @@
 #include <functional>
 
 #include "common/SnackBar.h"
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace calvane {
 
@@ -83,6 +87,18 @@ class SnackBarPresenter : public QObject, public SnackBarHost {
   QTimer m_timer;
   bool m_installed = false;
   qreal m_barHeight = 0;
+};
+
+// "SnackBars" in QML: the shell's presenter (the engine's scope). A wrapper, since Qt 6.4 makes a default-constructible singleton with its
+// constructor and never calls the type's own create().
+struct SnackBarPresenterSingleton {
+  Q_GADGET
+  QML_FOREIGN(calvane::SnackBarPresenter)
+  QML_NAMED_ELEMENT(SnackBars)
+  QML_SINGLETON
+
+ public:
+  static SnackBarPresenter* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 }  // namespace calvane

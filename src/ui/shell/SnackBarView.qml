@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // Draws the snack bar the presenter holds. A new bar replaces the old one at once (no exit
 // animation). Fixed bars sit on the bottom edge and swipe away downwards; floating ones (with a

@@ -1,6 +1,5 @@
 import QtQuick
 import Calvane
-import Calvane.Native
 
 // The home page, with the welcome pages over it until the user has finished them once (their finish
 // action is the shell's, which stores that and clears `showWelcome`). The home page is built from the

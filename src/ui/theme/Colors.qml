@@ -1,6 +1,6 @@
 pragma Singleton
 import QtQuick
-import Calvane.Native
+import Calvane
 
 // The colour roles of the current scheme, as the views name them: the Theme built from the seed
 // colour, for the theme mode and brightness on show. The scheme's on-roles are named contentOn...:

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <numbers>
 
+#include "ui/controls/QmlScope.h"
 #include "ui/theme/ThemeChoice.h"
 
 namespace calvane {
@@ -27,6 +28,18 @@ void Theme::setThemeMode(ThemeMode mode) {
 void Theme::setPrimaryColor(const std::optional<QColor>& color) {
   if (color == m_primaryColor) return;
   m_primaryColor = color;
+  rebuild();
+}
+
+void Theme::previewPrimaryColor(const std::optional<QColor>& color) {
+  if (m_preview && *m_preview == color) return;
+  m_preview = color;
+  rebuild();
+}
+
+void Theme::endPreview() {
+  if (!m_preview) return;
+  m_preview.reset();
   rebuild();
 }
 
@@ -98,8 +111,9 @@ QColor Theme::elevatedButtonForeground() const {
 }
 
 void Theme::rebuild() {
-  m_light = buildTheme(Brightness::light, m_primaryColor, m_dynamicColors, m_locale);
-  m_dark = buildTheme(Brightness::dark, m_primaryColor, m_dynamicColors, m_locale);
+  const std::optional<QColor>& primary = m_preview ? *m_preview : m_primaryColor;
+  m_light = buildTheme(Brightness::light, primary, m_dynamicColors, m_locale);
+  m_dark = buildTheme(Brightness::dark, primary, m_dynamicColors, m_locale);
   const BackgroundGradient gradient = buildBackgroundGradient(current().colorScheme, isRightToLeft(m_locale));
   // Bindings re-read on changed(); an input that leaves the shown theme as it was tells nobody.
   if (current() == m_shown && gradient == m_gradient && m_everBuilt) return;
@@ -108,5 +122,7 @@ void Theme::rebuild() {
   m_everBuilt = true;
   Q_EMIT changed();
 }
+
+Theme* ThemeSingleton::create(QQmlEngine*, QJSEngine* js) { return scopeSingleton(qmlScopeOf(js).theme, "Theme"); }
 
 }  // namespace calvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqml.h>
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -18,6 +19,9 @@
 #include "settings/ThemeMode.h"
 #include "state/Notifier.h"
 #endif
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace calvane {
 
@@ -94,6 +98,11 @@ class Theme : public QObject {
 
   void setThemeMode(ThemeMode mode);
   void setPrimaryColor(const std::optional<QColor>& color);
+  // Shows `color` in place of the stored primary colour until endPreview(), without touching the
+  // settings: a colour wheel recolours the window on every move and stores only where the drag ends.
+  void previewPrimaryColor(const std::optional<QColor>& color);
+  void endPreview();
+  bool previewing() const { return m_preview.has_value(); }
   void setDynamicColors(const std::optional<DynamicColors>& colors);
   void setPlatformBrightness(Brightness brightness);
   void setLocale(AppLocale locale);
@@ -196,6 +205,7 @@ class Theme : public QObject {
 
   ThemeMode m_themeMode = ThemeMode::system;
   std::optional<QColor> m_primaryColor;
+  std::optional<std::optional<QColor>> m_preview;
   std::optional<DynamicColors> m_dynamicColors;
   Brightness m_platformBrightness = Brightness::light;
   AppLocale m_locale = AppLocale::en;
@@ -206,6 +216,18 @@ class Theme : public QObject {
   bool m_everBuilt = false;
   state::Notifier<SettingsState>* m_settings = nullptr;
   int m_settingsListener = 0;
+};
+
+// "Theme" in QML: the shell's theme (the engine's scope). A wrapper, since Qt 6.4 makes a default-constructible singleton with its
+// constructor and never calls the type's own create().
+struct ThemeSingleton {
+  Q_GADGET
+  QML_FOREIGN(calvane::Theme)
+  QML_NAMED_ELEMENT(Theme)
+  QML_SINGLETON
+
+ public:
+  static Theme* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 }  // namespace calvane

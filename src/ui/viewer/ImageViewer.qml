@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // The full-screen picture viewer over the page that opened it, which stays visible behind a dark
 // veil. Its state and actions are the ImageViewerController's; this is layout, keys and gestures.
@@ -63,6 +62,17 @@ Popup {
         Keys.onPressed: (event) => {
             const c = viewer.controller
             if (!c) return
+            // Ctrl (Meta on a Mac keyboard) with C, S or I, whatever the Trash state.
+            if (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier)) {
+                switch (event.key) {
+                case Qt.Key_C: c.copy(); break
+                case Qt.Key_S: c.saveAs(); break
+                case Qt.Key_I: c.fileInfo(); break
+                default: return
+                }
+                event.accepted = true
+                return
+            }
             switch (event.key) {
             case Qt.Key_Delete: c.deleteKey(); break
             case Qt.Key_Right: c.next(); break
@@ -104,7 +114,13 @@ Popup {
                 onScaleReported: (scale) => {
                     if (index === pager.currentIndex && viewer.controller) viewer.controller.onScaleChanged(scale)
                 }
-                ListView.onIsCurrentItemChanged: if (!ListView.isCurrentItem && zoom !== 1) resetZoom()
+                ListView.onIsCurrentItemChanged: {
+                    if (!ListView.isCurrentItem && zoom !== 1) resetZoom()
+                    // A neighbour decoded ahead is on screen the moment it becomes the current page.
+                    // (After the pager has told the controller about the new page.)
+                    if (ListView.isCurrentItem && ready) Qt.callLater(reportShown)
+                }
+                function reportShown() { if (viewer.controller) viewer.controller.onPictureShown(index, source) }
             }
         }
 
@@ -168,6 +184,41 @@ Popup {
                         color: "#bdbdbd"
                     }
                 }
+                ToolButton {
+                    id: menuButton
+                    objectName: "viewerMenu"
+                    Layout.preferredWidth: 56
+                    Layout.preferredHeight: 56
+                    ToolTip.visible: hovered && !menu.visible
+                    ToolTip.text: Tr.text("menu")
+                    contentItem: Icon { name: "moreVert"; color: "white"; style: Text.Raised; styleColor: "#80000000" }
+                    onClicked: menu.open()
+                    Menu {
+                        id: menu
+                        objectName: "viewerMenuPopup"
+                        y: menuButton.height
+                        // Copy and Save as for pictures outside the Trash; File Info always.
+                        MenuItem {
+                            objectName: "viewerMenuCopy"
+                            text: Tr.text("copy")
+                            visible: viewer.controller && !viewer.controller.inTrash
+                            height: visible ? implicitHeight : 0
+                            onTriggered: viewer.controller.copy()
+                        }
+                        MenuItem {
+                            objectName: "viewerMenuSaveAs"
+                            text: Tr.text("saveAs")
+                            visible: viewer.controller && !viewer.controller.inTrash
+                            height: visible ? implicitHeight : 0
+                            onTriggered: viewer.controller.saveAs()
+                        }
+                        MenuItem {
+                            objectName: "viewerMenuFileInfo"
+                            text: Tr.text("fileInfo")
+                            onTriggered: viewer.controller.fileInfo()
+                        }
+                    }
+                }
             }
 
             RowLayout {
@@ -205,12 +256,30 @@ Popup {
                 }
             }
 
-            // Outside the Trash: move the picture there.
+            // Outside the Trash: share, edit, move to the Trash.
             RowLayout {
                 objectName: "viewerBottomBar"
                 visible: viewer.controller && !viewer.controller.inTrash
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom
+                ToolButton {
+                    objectName: "viewerShare"
+                    padding: 20
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.text("share")
+                    contentItem: Icon { codePoint: 0xE80D; size: 40; color: "white" }  // share
+                    onClicked: viewer.controller.share()
+                }
+                ToolButton {
+                    objectName: "viewerEdit"
+                    padding: 20
+                    // One edit is saved at a time.
+                    enabled: viewer.controller && viewer.controller.canEdit && !viewer.controller.busy
+                    ToolTip.visible: hovered
+                    ToolTip.text: Tr.text("edit")
+                    contentItem: Icon { name: "edit"; size: 40; color: parent.enabled ? "white" : "grey" }
+                    onClicked: viewer.controller.edit()
+                }
                 ToolButton {
                     objectName: "viewerMoveToTrash"
                     padding: 20

@@ -1,6 +1,7 @@
 #include "ui/viewer/ImageViewerController.h"
 
 #include <QCoroTimer>
+#include <QImageReader>
 #include <QMarginsF>
 #include <QPointer>
 #include <QTimer>
@@ -20,6 +21,10 @@
 #include "ui/controls/KeyedListModel.h"
 #include "ui/shell/Navigator.h"
 #include "ui/controls/SharedControls.h"
+#include "ui/viewer/PictureActions.h"
+#include "ui/editor/ImageEditorController.h"
+#include "platform/PictureExport.h"
+#include "platform/ShellOpen.h"
 
 namespace calvane {
 
@@ -45,6 +50,24 @@ QCoro::Task<bool> confirmDialog(Navigator* navigator, QString title, QString mes
   co_return result && result->toBool();
 }
 
+// The crop editor over the picture, on the navigator; its result is the user's operations.
+QCoro::Task<std::optional<ImageEditOperations>> cropEditor(Navigator* navigator, QString path, QString version,
+                                                           QString heroTag) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  QSize size = reader.size();
+  if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) size.transpose();
+  if (!size.isValid()) co_return std::nullopt;
+  QVariantMap properties;
+  properties.insert(QStringLiteral("source"), ImageCache::sourceFor(path) + version);
+  properties.insert(QStringLiteral("imageSize"), size);
+  properties.insert(QStringLiteral("heroTag"), heroTag);
+  const auto result = co_await navigator->push(RouteKind::dialog,
+                                               QUrl(QStringLiteral("qrc:/qt/qml/Calvane/ImageEditor.qml")), properties);
+  if (!result || !result->canConvert<QVariantMap>()) co_return std::nullopt;
+  co_return std::optional<ImageEditOperations>(ImageEditorController::operationsFromMap(result->toMap()));
+}
+
 // Decoding a large picture takes tens of milliseconds: it runs beside the event loop.
 void preloadInBackground(const QString& path) {
   auto future = QtConcurrent::run([path] { ImageCache::instance().preload(path); });
@@ -65,6 +88,21 @@ ImageViewerController::ImageViewerController(state::Container& container, Naviga
   m_seams.pathOf = [gallery = m_gallery](const GalleryItem& item) { return gallery->itemPath(item); };
   m_seams.preload = preloadInBackground;
   m_seams.nowUtc = [] { return QDateTime::currentDateTimeUtc(); };
+  m_actions = new PictureActions(m_gallery, m_data, [this] { return shown(); }, this);
+  auto& actionSeams = m_actions->seams();
+  actionSeams.exports = systemExportSeams();
+  actionSeams.openFile = shellOpenFile;
+  actionSeams.preload = preloadInBackground;
+  actionSeams.editor = [nav](GalleryItem item, QString path, QString heroTag) {
+    return cropEditor(nav, std::move(path), QStringLiteral("?v=%1").arg(item.version), std::move(heroTag));
+  };
+  actionSeams.showFileInfo = [nav](const GalleryItem& item) {
+    QVariantMap properties;
+    properties.insert(QStringLiteral("item"), GalleryItemMapper::toMap(item).toVariantMap());
+    nav->open(RouteKind::sheet, QUrl(QStringLiteral("qrc:/qt/qml/Calvane/FileInfoSheet.qml")), properties);
+  };
+  connect(m_actions, &PictureActions::editingChanged, this, &ImageViewerController::editingIndexChanged);
+  connect(m_actions, &PictureActions::pagesChanged, this, &ImageViewerController::refreshPages);
   m_current = std::clamp(m_data->initialIndex, 0, std::max(0, count() - 1));
   refreshPages();
   connect(&LocaleSettings::instance(), &LocaleSettings::localeChanged, this, &ImageViewerController::currentChanged);
@@ -73,6 +111,41 @@ ImageViewerController::ImageViewerController(state::Container& container, Naviga
 ImageViewerController::~ImageViewerController() = default;
 
 QObject* ImageViewerController::pagesModel() const { return m_model.get(); }
+
+PictureActionSeams& ImageViewerController::actionSeams() { return m_actions->seams(); }
+
+int ImageViewerController::editingIndex() const {
+  const QString id = m_actions->editingId();
+  if (id.isEmpty()) return -1;
+  for (int i = 0; i < count(); ++i) {
+    if (m_data->items.at(i).id == id) return i;
+  }
+  return -1;
+}
+
+bool ImageViewerController::canEdit() const { return m_actions->editingId().isEmpty(); }
+
+void ImageViewerController::copy() {
+  if (count() > 0) runDetached(m_actions->copyImageToClipboard(m_current), kLogger, QStringLiteral("Copy failed"));
+}
+
+void ImageViewerController::saveAs() {
+  if (count() > 0) runDetached(m_actions->saveImageAs(m_current), kLogger, QStringLiteral("Save as failed"));
+}
+
+void ImageViewerController::share() {
+  if (count() > 0) runDetached(m_actions->shareImage(m_current), kLogger, QStringLiteral("Share failed"));
+}
+
+void ImageViewerController::fileInfo() {
+  if (count() > 0) m_actions->showFileInfo(m_current);
+}
+
+void ImageViewerController::edit() {
+  if (count() == 0 || !canEdit()) return;
+  const QString tag = m_data->heroTag.value_or(m_data->items.at(m_current).id);
+  runDetached(m_actions->editImage(m_current, tag), kLogger, QStringLiteral("Edit failed"));
+}
 
 void ImageViewerController::setRouteId(int routeId) {
   if (m_routeId == routeId) return;
@@ -106,9 +179,13 @@ void ImageViewerController::refreshPages() {
   QList<QVariantMap> rows;
   rows.reserve(m_data->items.size());
   for (const auto& item : m_data->items) {
-    // The version tells an edited picture from the one cached before the edit.
-    const QString source = ImageCache::sourceFor(m_seams.pathOf ? m_seams.pathOf(item) : item.fileName) +
-                           QStringLiteral("?v=%1").arg(item.version);
+    // The version tells an edited picture from the one cached before the edit; while an edit is
+    // saved its page shows the result from memory.
+    QString source = m_actions ? m_actions->editedSource(item.id) : QString();
+    if (source.isEmpty()) {
+      source = ImageCache::sourceFor(m_seams.pathOf ? m_seams.pathOf(item) : item.fileName) +
+               QStringLiteral("?v=%1").arg(item.version);
+    }
     rows.append({{QStringLiteral("id"), item.id},
                  {QStringLiteral("source"), source},
                  {QStringLiteral("heroTag"), m_data->heroTag.value_or(item.id)}});
@@ -226,7 +303,7 @@ QCoro::Task<> ImageViewerController::deletePermanentlyInViewer() {
   const auto seams = m_seams;
   const QString fileName = m_data->items.at(m_current).fileName;
   setBusy(true);
-  // Built before the co_await: g++ 12 mishandles braced lists inside one.
+  // Built before the co_await (docs/DEVELOPING.md, "Compiler pitfalls").
   const QString title = catalogText("deletePermanently");
   const QString message = catalogText("fileLabel", {{QStringLiteral("fileName"), fileName}});
   const bool confirmed = co_await seams.confirm(title, message);
@@ -341,14 +418,14 @@ QCoro::Task<> openImageViewer(state::Container& container, Navigator& navigator,
   }
 }
 
-void openImageViewerDetached(QList<GalleryItem> items, int initialIndex, std::optional<QString> heroTag) {
-  auto* container = state::Container::global();
-  if (!container || items.isEmpty()) return;
+void openImageViewerDetached(state::Container& container, QList<GalleryItem> items, int initialIndex,
+                             std::optional<QString> heroTag) {
+  if (items.isEmpty()) return;
   ImageViewerData data;
   data.items = std::move(items);
   data.initialIndex = initialIndex;
   data.heroTag = std::move(heroTag);
-  runDetached(openImageViewer(*container, Navigator::instance(), std::move(data)), kLogger,
+  runDetached(openImageViewer(container, Navigator::instance(), std::move(data)), kLogger,
               QStringLiteral("Opening the viewer failed"));
 }
 

@@ -19,6 +19,8 @@ namespace calvane {
 class GalleryService;
 class KeyedListModel;
 class Navigator;
+class PictureActions;
+struct PictureActionSeams;
 
 // What the viewer's flows ask of the world; the defaults are the navigator's confirmation dialog,
 // the gallery's folder, the picture cache and the clock. Tests replace them.
@@ -50,6 +52,7 @@ class ImageViewerController : public QObject {
   Q_PROPERTY(QString daysLeftText READ daysLeftText NOTIFY currentChanged)
   Q_PROPERTY(bool zoomedIn READ zoomedIn NOTIFY zoomedInChanged)
   Q_PROPERTY(int editingIndex READ editingIndex NOTIFY editingIndexChanged)
+  Q_PROPERTY(bool canEdit READ canEdit NOTIFY editingIndexChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
  public:
@@ -58,6 +61,8 @@ class ImageViewerController : public QObject {
   ~ImageViewerController() override;
 
   ImageViewerSeams& seams() { return m_seams; }
+  PictureActionSeams& actionSeams();
+  PictureActions& actions() { return *m_actions; }
   const ImageViewerData& data() const { return *m_data; }
   KeyedListModel& model() const { return *m_model; }
   QObject* pagesModel() const;
@@ -73,7 +78,9 @@ class ImageViewerController : public QObject {
   bool inTrash() const;
   QString daysLeftText() const;
   bool zoomedIn() const { return m_zoomedIn; }
-  int editingIndex() const { return m_editingIndex; }
+  // The page whose edit is being saved; -1 while none is.
+  int editingIndex() const;
+  bool canEdit() const;
   bool busy() const { return m_busy; }
 
   // The view's first frame: the neighbours of the first picture are loaded ahead.
@@ -96,6 +103,12 @@ class ImageViewerController : public QObject {
   // The Delete key: delete for good in the Trash, else move to the Trash.
   Q_INVOKABLE void deleteKey();
   Q_INVOKABLE void undo() { undoFlow(); }
+  // The shown picture's exports, file information and edit.
+  Q_INVOKABLE void copy();
+  Q_INVOKABLE void saveAs();
+  Q_INVOKABLE void share();
+  Q_INVOKABLE void fileInfo();
+  Q_INVOKABLE void edit();
 
   QCoro::Task<> moveToTrashInViewer();
   QCoro::Task<> restoreInViewer();
@@ -132,10 +145,10 @@ class ImageViewerController : public QObject {
   std::shared_ptr<ImageViewerData> m_data;
   ImageViewerSeams m_seams;
   std::unique_ptr<KeyedListModel> m_model;
+  PictureActions* m_actions = nullptr;
   int m_routeId = 0;
   int m_current = 0;
   bool m_zoomedIn = false;
-  int m_editingIndex = -1;
   bool m_busy = false;
   bool m_undoSteppedBack = false;  // the last move to the Trash showed the previous picture
 };
@@ -144,8 +157,8 @@ class ImageViewerController : public QObject {
 // when it closes; a notice the viewer closes with is shown while the opener is still there.
 QCoro::Task<> openImageViewer(state::Container& container, Navigator& navigator, ImageViewerData data,
                               int openerRouteId = 0);
-// The same, started and left to run: what the server's hooks and the screens call.
-void openImageViewerDetached(QList<GalleryItem> items, int initialIndex = 0,
+// The same, started and left to run: what the server-event presenter and the screens call.
+void openImageViewerDetached(state::Container& container, QList<GalleryItem> items, int initialIndex = 0,
                              std::optional<QString> heroTag = std::nullopt);
 
 }  // namespace calvane

@@ -1,15 +1,25 @@
 #include "ui/viewer/ImageViewerLauncher.h"
 
+#include <QJSEngine>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <exception>
 
+#include "ui/controls/QmlScope.h"
 #include "ui/viewer/ImageViewerController.h"
 
 namespace calvane {
 
+ImageViewerLauncher* ImageViewerLauncherSingleton::create(QQmlEngine*, QJSEngine* js) {
+  return new ImageViewerLauncher(js);
+}
+
+ImageViewerLauncher::ImageViewerLauncher(QJSEngine* engine, QObject* parent) : QObject(parent), m_engine(engine) {}
+
 void ImageViewerLauncher::open(const QVariantList& items, int initialIndex, const QString& heroTag) const {
+  auto* container = qmlScopeOf(m_engine).container;
+  if (!container) return;
   QList<GalleryItem> list;
   for (const auto& value : items) {
     try {
@@ -18,7 +28,7 @@ void ImageViewerLauncher::open(const QVariantList& items, int initialIndex, cons
     }
   }
   if (list.isEmpty()) return;
-  openImageViewerDetached(list, std::clamp(initialIndex, 0, static_cast<int>(list.size()) - 1),
+  openImageViewerDetached(*container, list, std::clamp(initialIndex, 0, static_cast<int>(list.size()) - 1),
                           heroTag.isEmpty() ? std::nullopt : std::optional<QString>(heroTag));
 }
 

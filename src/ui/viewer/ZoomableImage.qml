@@ -1,6 +1,5 @@
 import QtQuick
 import Calvane
-import Calvane.Native
 
 // One page of the viewer: the picture centred with a margin that grows with the window, zoomed by
 // pinching (0.2 to 10) or by a double tap that keeps the tapped point in place. Reports its scale
@@ -14,6 +13,7 @@ Item {
     readonly property real minScale: 0.2
     readonly property real maxScale: 10
     readonly property bool broken: picture.status === Image.Error
+    readonly property bool ready: picture.status === Image.Ready
     signal scaleReported(real scale)
     signal pictureShown()
 

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
-import Calvane.Native
 
 // The welcome pages: the headline, three feature cards on a strip that turns with Next (or the mouse
 // wheel over it), and Get started. The language menu switches the interface at once. Finishing is

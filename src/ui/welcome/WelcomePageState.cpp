@@ -9,6 +9,7 @@
 #include "i18n/LocaleSettings.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/controls/Detached.h"
+#include "ui/controls/QmlScope.h"
 
 namespace calvane {
 
@@ -26,14 +27,29 @@ QString localeDisplayNameOrTag(AppLocale locale) {
   return name.isEmpty() ? localeTag(locale) : name;
 }
 
-WelcomePageState::WelcomePageState(QObject* parent) : WelcomePageState(*state::Container::global(), parent) {}
-
-WelcomePageState::WelcomePageState(state::Container& container, QObject* parent)
-    : QObject(parent),
-      m_settings(container.readShared(settingsProvider)),
-      m_actions(container.readShared(welcomeActionsProvider)) {
-  connect(m_settings.get(), &state::NotifierBase::changed, this, &WelcomePageState::languagesChanged);
+WelcomePageState::WelcomePageState(QObject* parent) : QObject(parent) {
   connect(&LocaleSettings::instance(), &LocaleSettings::localeChanged, this, &WelcomePageState::languagesChanged);
+}
+
+WelcomePageState::WelcomePageState(state::Container& container, QObject* parent) : WelcomePageState(parent) {
+  attach(container);
+}
+
+void WelcomePageState::componentComplete() {
+  if (m_settings) return;
+  if (auto* container = containerOf(*this)) {
+    attach(*container);
+  } else {
+    Logger(kLogger).warning(QStringLiteral("No application container: the welcome pages cannot store answers"));
+  }
+}
+
+void WelcomePageState::attach(state::Container& container) {
+  if (m_settings) return;
+  m_settings = container.readShared(settingsProvider);
+  m_actions = container.readShared(welcomeActionsProvider);
+  connect(m_settings.get(), &state::NotifierBase::changed, this, &WelcomePageState::languagesChanged);
+  Q_EMIT languagesChanged();
 }
 
 WelcomePageState::~WelcomePageState() = default;
@@ -73,6 +89,7 @@ QVariantList WelcomePageState::languages() const {
 }
 
 QString WelcomePageState::selectedTag() const {
+  if (!m_settings) return QString();
   const auto& locale = m_settings->state().locale;
   return locale ? localeTag(*locale) : QString();
 }
@@ -97,7 +114,7 @@ QCoro::Task<> WelcomePageState::finishFlow() {
   QPointer self = this;
   setFinishing(true);
   const auto actions = m_actions;
-  if (!m_overlay || !actions->finish) {
+  if (!m_overlay || !actions || !actions->finish) {
     // The shell's gate listens for the signal and takes the pages away.
     Q_EMIT finished();
     co_return;
@@ -112,7 +129,7 @@ QCoro::Task<> WelcomePageState::finishFlow() {
 
 QCoro::Task<> WelcomePageState::selectLanguageFlow(QString tag) {
   const auto locale = appLocaleFromTag(tag);
-  if (!locale) co_return;
+  if (!locale || !m_settings) co_return;
   const auto settings = m_settings;
   try {
     co_await settings->setLocale(*locale);

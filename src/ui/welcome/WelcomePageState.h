@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QVariantList>
 
@@ -32,8 +34,10 @@ QString localeDisplayNameOrTag(AppLocale locale);
 
 // The welcome pages: three feature cards with a Next / Get started button, a language menu and a
 // close button. The flows live here; WelcomePage.qml lays them out and animates the strip.
-class WelcomePageState : public QObject {
+class WelcomePageState : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
+  QML_ELEMENT
   Q_PROPERTY(int pageIndex READ pageIndex WRITE setPageIndex NOTIFY pageIndexChanged)
   Q_PROPERTY(int pageCount READ pageCount CONSTANT)
   Q_PROPERTY(bool lastPage READ lastPage NOTIFY pageIndexChanged)
@@ -50,10 +54,15 @@ class WelcomePageState : public QObject {
   Q_PROPERTY(bool overlay READ overlay WRITE setOverlay NOTIFY overlayChanged)
 
  public:
-  // The application's container (for QML).
+  // Declared in QML: the container of the engine's scope, at componentComplete().
   explicit WelcomePageState(QObject* parent = nullptr);
   explicit WelcomePageState(state::Container& container, QObject* parent = nullptr);
   ~WelcomePageState() override;
+
+  void classBegin() override {}
+  void componentComplete() override;
+  // The container to work on; once.
+  void attach(state::Container& container);
 
   int pageIndex() const { return m_pageIndex; }
   void setPageIndex(int index);

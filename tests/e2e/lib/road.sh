@@ -3,8 +3,9 @@
 # port 53317 as two installations with the defaults are, so that each finds the other. The steps click
 # where a user clicks in A's wide layout. Source after lib/desktop.sh, lib/peers.sh and lib/apps.sh.
 #
-#   road_start <namespace prefix>       the hosts, the displays and both applications; sets aw, ah,
-#                                       gallery_a, prefs_a, display_a, display_b
+#   road_start <namespace prefix>       the hosts, the displays and both applications (B's display
+#                                       $road_b_size, default 1920x1080); sets aw, ah, gallery_a,
+#                                       prefs_a, display_a, display_b
 #   road_step <number> <name>           called at the steps worth a screenshot; does nothing unless the
 #                                       script defines it again
 #   road_open_add_device [again]        the devices tab (unless "again": already there), its floating
@@ -22,7 +23,7 @@ road_start() {
   peers_make_hosts "$prefix" 10.77.0.1 10.77.0.2
   e2e_start_display "$work" 1280x900 none
   display_a="$DISPLAY"
-  e2e_start_display "$work" 1920x1080 none
+  e2e_start_display "$work" "${road_b_size:-1920x1080}" none
   display_b="$DISPLAY"
   unset DISPLAY
   aw=1000

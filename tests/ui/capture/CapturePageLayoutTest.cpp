@@ -8,12 +8,12 @@
 
 #include "i18n/LocaleSettings.h"
 #include "i18n/TranslationProvider.h"
+#include "ui/controls/QmlScope.h"
 #include "ui/theme/Theme.h"
 #include "security/FavoritesNotifier.h"
 #include "settings/SettingsNotifier.h"
 #include "support/TestSupport.h"
 #include "ui/capture/CaptureController.h"
-#include "ui/controls/ImageCache.h"
 #include "ui/controls/KeyedListModel.h"
 #include "ui/shell/Navigator.h"
 #include "app/QmlRegistration.h"
@@ -34,26 +34,26 @@ class CapturePageLayoutTest : public ::testing::Test {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // Kept until the process ends: QML singletons and their engine must not be torn down after the
     // application object.
-    auto* snackBars = new SnackBarPresenter;
-    auto* translations = new TranslationProvider(LocaleSettings::instance());
-    auto* theme = new Theme;
-    auto* screens = new ScreenRegistry;
-    auto* shell = new ShellServices;
-    registerShellQml(QmlShellObjects{&Navigator::instance(), snackBars, &ImageCache::instance(), translations,
-                                     screens, shell, theme});
-    // The singletons above belong to one engine: every test's view shares it.
+    s_scope.snackBars = new SnackBarPresenter;
+    s_scope.translations = new TranslationProvider(LocaleSettings::instance());
+    s_scope.theme = new Theme;
+    s_scope.screens = new ScreenRegistry;
+    s_scope.shell = new ShellServices;
+    // Every test's view shares one engine (and so its singletons); each test gives it its container.
     s_engine = new QQmlEngine;
     prepareEngine(*s_engine);
   }
 
   void SetUp() override {
-    state::Container::setGlobal(fixture.container.get());
+    QmlScope scope = s_scope;
+    scope.container = fixture.container.get();
+    setQmlScope(*s_engine, scope);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(600, 1400);
   }
   void TearDown() override {
     view.setSource({});
-    state::Container::setGlobal(nullptr);
+    setQmlScope(*s_engine, s_scope);
   }
 
   void load() {
@@ -90,6 +90,7 @@ class CapturePageLayoutTest : public ::testing::Test {
   }
 
   static inline QQmlEngine* s_engine = nullptr;
+  static inline QmlScope s_scope;
   test::ScreensFixture fixture{2};
   QQuickView view{s_engine, nullptr};
   CaptureController* controller = nullptr;

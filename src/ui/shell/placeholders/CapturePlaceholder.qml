@@ -1,6 +1,5 @@
 import QtQuick
 import Calvane
-import Calvane.Native
 
 TabPlaceholder {
     objectName: "capturePlaceholder"

@@ -1,0 +1,94 @@
+// The screenshot encoder against Qt's PNG writer at the same zlib level, and the banded decoder against
+// Qt's reader, on one frame: the PNG named by CALVANE_BENCH_FRAME (the capture road's bench hands over
+// a picture that A received), else a drawn 1920x1080 desktop. Each encode reports its size in bytes;
+// the last line prints the size ratio (goal <= 1.3).
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <cstdio>
+
+#include "capture/PngBands.h"
+#include "capture/ScreenshotPng.h"
+
+namespace {
+
+using namespace calvane;
+
+QImage drawnDesktop() {
+  QImage image(1920, 1080, QImage::Format_RGB32);
+  image.fill(QColor(70, 130, 180));
+  QPainter painter(&image);
+  for (int i = 0; i < 3; ++i) {
+    const QRect window(200 + i * 300, 120 + i * 150, 900, 500);
+    painter.fillRect(window, QColor(250, 250, 250));
+    painter.fillRect(window.adjusted(0, 0, 0, -470), QColor(40, 40, 60));
+    painter.setPen(Qt::black);
+    for (int y = window.top() + 50; y < window.bottom(); y += 16)
+      painter.drawText(window.left() + 8, y, QStringLiteral("%1 The quick brown fox jumps over the lazy dog").arg(y));
+  }
+  return image;
+}
+
+const QImage& frame() {
+  static const QImage image = [] {
+    const QByteArray path = qgetenv("CALVANE_BENCH_FRAME");
+    QImage loaded = path.isEmpty() ? drawnDesktop() : QImage(QString::fromLocal8Bit(path));
+    return loaded.convertToFormat(QImage::Format_RGB32);
+  }();
+  return image;
+}
+
+QByteArray qtPng(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  writer.setCompression(pngCompressionForZlibLevel(kScreenshotPngZlibLevel));
+  writer.write(image);
+  return bytes;
+}
+
+void BM_EncodeQImageWriter(benchmark::State& state) {
+  QByteArray out;
+  for (auto _ : state) benchmark::DoNotOptimize(out = qtPng(frame()));
+  state.counters["bytes"] = static_cast<double>(out.size());
+}
+
+void BM_EncodeBands(benchmark::State& state) {
+  QByteArray out;
+  for (auto _ : state) benchmark::DoNotOptimize(out = encodePngBands(frame(), kScreenshotPngZlibLevel));
+  state.counters["bytes"] = static_cast<double>(out.size());
+}
+
+void BM_DecodeQt(benchmark::State& state) {
+  const QByteArray png = encodePngBands(frame(), kScreenshotPngZlibLevel);
+  for (auto _ : state) benchmark::DoNotOptimize(QImage::fromData(png, "png"));
+}
+
+void BM_DecodeBands(benchmark::State& state) {
+  const QByteArray png = encodePngBands(frame(), kScreenshotPngZlibLevel);
+  for (auto _ : state) benchmark::DoNotOptimize(readPngBands(png));
+}
+
+BENCHMARK(BM_EncodeQImageWriter)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_EncodeBands)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_DecodeQt)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_DecodeBands)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  const qint64 qt = qtPng(frame()).size();
+  const qint64 bands = encodePngBands(frame(), kScreenshotPngZlibLevel).size();
+  std::printf("frame %dx%d: QImageWriter level %d %lld bytes, bands %lld bytes, ratio %.3f (goal <= 1.3)\n",
+              frame().width(), frame().height(), kScreenshotPngZlibLevel, static_cast<long long>(qt),
+              static_cast<long long>(bands), static_cast<double>(bands) / static_cast<double>(qt));
+  return 0;
+}

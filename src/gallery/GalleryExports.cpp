@@ -1,0 +1,134 @@
+#include "gallery/GalleryExports.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+
+#include <exception>
+
+#include "common/Utils.h"
+#include "model/FileNaming.h"
+
+namespace calvane {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool isInside(const QString& folder, const QString& path) {
+  const QString base = QDir::cleanPath(folder) + u'/';
+  return QDir::cleanPath(path).startsWith(base);
+}
+
+// The path with every link of its existing part resolved; the part that does not exist yet as given.
+QString resolvedPath(const QString& path) {
+  const QFileInfo info(path);
+  if (info.exists()) return info.canonicalFilePath();
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + u'/' + info.fileName();
+}
+
+ExportResult failedWith(QString error) { return ExportResult{ExportResult::Kind::failed, {}, std::move(error)}; }
+
+QList<QUrl> fileUrls(const QStringList& paths) {
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls << QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+  return urls;
+}
+
+}  // namespace
+
+std::optional<QString> galleryItemPathInside(const QString& galleryDirectory, const GalleryItem& item) {
+  const QString name = QString(item.fileName).replace(u'\\', u'/');
+  if (name.isEmpty() || QDir::isAbsolutePath(name) || name.startsWith(u'/')) return std::nullopt;
+  const QString folder = QDir(galleryDirectory).absolutePath();
+  const QString path = QDir::cleanPath(folder + u'/' + name);
+  if (!isInside(folder, path)) return std::nullopt;
+  // A link inside the folder must not lead out of it either.
+  const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+  if (!canonicalFolder.isEmpty() && QFileInfo(path).isSymLink()) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty() || !isInside(canonicalFolder, target)) return std::nullopt;
+  }
+  return QDir::toNativeSeparators(path);
+}
+
+ExportResult copyPicture(const ExportSeams& seams, const QString& path) {
+  try {
+    if (seams.copyImage && seams.copyImage(path)) return ExportResult{ExportResult::Kind::done, path, {}};
+  } catch (const std::exception& e) {
+    return failedWith(QString::fromUtf8(e.what()));
+  }
+  return failedWith({});
+}
+
+QCoro::Task<ExportResult> savePictureAs(ExportSeams seams, QString path, QString suggestedName) {
+  if (!seams.chooseSavePath) co_return failedWith(u"No file dialog"_s);
+  const std::optional<QString> target = co_await seams.chooseSavePath(suggestedName);
+  if (!target || target->isEmpty()) co_return ExportResult{ExportResult::Kind::cancelled, {}, {}};
+  try {
+    saveImageCopy(path, *target);
+  } catch (const std::exception& e) {
+    co_return failedWith(QString::fromUtf8(e.what()));
+  }
+  co_return ExportResult{ExportResult::Kind::done, *target, {}};
+}
+
+ExportResult sharePictures(const ExportSeams& seams, const QStringList& paths) {
+  if (paths.isEmpty()) return failedWith(u"Nothing to share"_s);
+  try {
+    if (seams.shareFiles && seams.shareFiles(paths)) return ExportResult{ExportResult::Kind::done, {}, {}};
+  } catch (const std::exception& e) {
+    return failedWith(QString::fromUtf8(e.what()));
+  }
+  return failedWith(u"Sharing is not available"_s);
+}
+
+void saveImageCopy(const QString& source, const QString& target) {
+  if (!QFileInfo(source).isFile()) throw FileSystemError(u"The picture file is missing"_s, source);
+  if (resolvedPath(source) == resolvedPath(target)) {
+    throw FileSystemError(u"A picture cannot be saved over its own file"_s, target);
+  }
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) throw FileSystemError(in.errorString(), source);
+  // QSaveFile writes beside the target and renames on commit; until then the target is untouched.
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly)) throw FileSystemError(out.errorString(), target);
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 20)).isEmpty()) {
+    if (out.write(chunk) != chunk.size()) {
+      out.cancelWriting();
+      throw FileSystemError(out.errorString(), target);
+    }
+  }
+  if (in.error() != QFileDevice::NoError) {
+    out.cancelWriting();
+    throw FileSystemError(in.errorString(), source);
+  }
+  if (!out.commit()) throw FileSystemError(out.errorString(), target);
+}
+
+QString imageInfoText(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile()) return {};
+  QImageReader reader(path);
+  const QSize size = reader.size();
+  if (!size.isValid()) return {};
+  return u"%1x%2 (%3)"_s.arg(size.width()).arg(size.height()).arg(formatFileSize(info.size()));
+}
+
+QByteArray uriListPayload(const QStringList& paths) {
+  QByteArray out;
+  for (const QUrl& url : fileUrls(paths)) out += url.toEncoded() + "\r\n";
+  return out;
+}
+
+QByteArray fileManagerCopyPayload(const QStringList& paths) {
+  QByteArray out = "copy";
+  for (const QUrl& url : fileUrls(paths)) out += '\n' + url.toEncoded();
+  return out;
+}
+
+}  // namespace calvane

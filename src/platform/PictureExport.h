@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "gallery/GalleryExports.h"
+
+namespace calvane {
+
+// The picture of the file on the system clipboard (decoded here, offered as an image). False when the
+// file cannot be decoded or no clipboard is available.
+bool copyImageFileToClipboard(const QString& path);
+
+// Hands files on to other programs. Neither Linux nor the toolchain's Windows headers offer a share
+// sheet that takes files, so both put the files on the clipboard as files, ready to be pasted into a
+// file manager or a chat window: on Linux text/uri-list and the file managers' copy format, on Windows
+// the shell's file-drop format with the copy effect.
+bool shareFilesThroughClipboard(const QStringList& paths);
+
+// The save-file dialog, suggesting `suggestedName` in the user's pictures folder; nullopt when cancelled.
+QCoro::Task<std::optional<QString>> chooseSaveFilePath(QString suggestedName);
+
+// The system's forms of the three, for the viewer and the gallery page.
+ExportSeams systemExportSeams();
+
+}  // namespace calvane

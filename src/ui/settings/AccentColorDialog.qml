@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Calvane
+
+// The accent colour with a live preview: every pick recolours the whole window. OK keeps the colour;
+// Cancel, Escape and a tap outside put back the colour the dialog was opened with.
+DialogFrame {
+    id: dialog
+    objectName: "accentColorDialog"
+    titleText: { Tr.revision; return Tr.text("accentColor") }
+    width: Math.min(258 + leftPadding + rightPadding, parent ? parent.width - 32 : 320)
+    property bool accepted: false
+    // The stored colour when the settings page opened the dialog; the controller reads the same value
+    // from the settings when it starts, and that is the colour Cancel puts back.
+    property var initialColor
+
+    AccentColorController {
+        id: accent
+        theme: Theme
+    }
+
+    onClosed: if (!accepted) accent.cancel()
+
+    AccentColorPicker {
+        objectName: "accentPicker"
+        Layout.fillWidth: true
+        controller: accent
+    }
+
+    Button {
+        objectName: "dynamicColorButton"
+        flat: true
+        Layout.fillWidth: true
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
+        contentItem: RowLayout {
+            spacing: 8
+            Icon {
+                objectName: "dynamicColorBox"
+                codePoint: accent.dynamicColor ? 0xE834 : 0xE835
+                color: Colors.primary
+            }
+            Label {
+                Layout.fillWidth: true
+                text: { Tr.revision; return Tr.text("dynamicColor") }
+                textFormat: Text.PlainText
+                color: Colors.primary
+            }
+        }
+        onClicked: accent.toggleDynamicColor()
+    }
+
+    actions: [
+        Item { Layout.preferredWidth: 8 },
+        Button {
+            objectName: "accentOk"
+            text: { Tr.revision; return Tr.text("ok") }
+            highlighted: true
+            onClicked: {
+                dialog.accepted = true
+                accent.accept()
+                dialog.finish(true)
+            }
+        },
+        Button {
+            objectName: "accentCancel"
+            text: { Tr.revision; return Tr.text("cancel") }
+            flat: true
+            onClicked: {
+                accent.cancel()
+                dialog.finish(undefined)
+            }
+        },
+        Item { Layout.fillWidth: true }
+    ]
+}

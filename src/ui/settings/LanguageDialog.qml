@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Calvane
+
+// "System" and the 22 languages, each in its own name; a choice switches the interface and closes the
+// dialog. On desktops the title row offers the export of the stored language's texts.
+DialogFrame {
+    id: dialog
+    objectName: "languageDialog"
+
+    LanguageDialogController {
+        id: controller
+        routeId: dialog.routeId
+    }
+
+    header: RowLayout {
+        spacing: 4
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
+        Label {
+            objectName: "dialogTitle"
+            Layout.leftMargin: 24
+            Layout.topMargin: 24
+            text: { Tr.revision; return Tr.text("language") }
+            textFormat: Text.PlainText
+            font.pixelSize: 24
+            color: Colors.contentOnSurface
+        }
+        ToolButton {
+            objectName: "editTranslationButton"
+            visible: controller.canExport
+            Layout.topMargin: 20
+            ToolTip.visible: hovered
+            ToolTip.text: { Tr.revision; return Tr.text("editTranslation") }
+            contentItem: Icon { name: "edit"; color: Colors.contentOnSurface }
+            onClicked: controller.exportTranslation()
+        }
+        Item { Layout.fillWidth: true }
+    }
+
+    ButtonGroup { id: choices }
+
+    Repeater {
+        model: controller.entries
+        RadioButton {
+            objectName: "language_" + (modelData.tag === "" ? "system" : modelData.tag)
+            Layout.fillWidth: true
+            LayoutMirroring.enabled: Tr.rightToLeft
+            ButtonGroup.group: choices
+            checked: modelData.selected
+            text: modelData.name
+            onClicked: controller.selectLocale(modelData.tag)
+        }
+    }
+
+    actions: [
+        Item { Layout.preferredWidth: 8 },
+        Button {
+            objectName: "languageCancel"
+            text: { Tr.revision; return Tr.text("cancel") }
+            flat: true
+            onClicked: dialog.finish(undefined)
+        },
+        Item { Layout.fillWidth: true }
+    ]
+}

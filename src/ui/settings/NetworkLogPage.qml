@@ -1,0 +1,163 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Calvane
+
+// Diagnostics: the discovery log with Copy and Clear, and the facts about this installation with Copy
+// and Reset. Two icon tabs under the app bar; the body swipes between them.
+PageScaffold {
+    id: page
+    objectName: "networkLogPage"
+    showAppBar: true
+    pageTitle: { Tr.revision; return Tr.text("networkLogAndInfoTitle") }
+
+    NetworkLogController {
+        id: controller
+        routeId: page.routeId
+    }
+
+    header: ColumnLayout {
+        spacing: 0
+        ToolBar {
+            Layout.fillWidth: true
+            background: Item {}
+            RowLayout {
+                anchors.fill: parent
+                ToolButton {
+                    objectName: "backButton"
+                    contentItem: Icon { name: "arrowBack"; color: Colors.contentOnSurface }
+                    onClicked: Navigator.popRoute(page.routeId)
+                }
+                Label {
+                    text: page.pageTitle
+                    color: Colors.contentOnSurface
+                    font.pixelSize: 22
+                    textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                }
+            }
+        }
+        TabBar {
+            id: tabs
+            objectName: "networkLogTabs"
+            Layout.fillWidth: true
+            background: null
+            currentIndex: body.currentIndex
+            TabButton {
+                objectName: "logTab"
+                contentItem: Icon { codePoint: 0xE896; color: tabs.currentIndex === 0 ? Colors.primary : Colors.contentOnSurface }
+            }
+            TabButton {
+                objectName: "infoTab"
+                contentItem: Icon { name: "infoOutline"; color: tabs.currentIndex === 1 ? Colors.primary : Colors.contentOnSurface }
+            }
+        }
+    }
+
+    component ScrollColumn: Flickable {
+        id: scroller
+        default property alias content: column.data
+        clip: true
+        contentWidth: width
+        contentHeight: Math.max(height, column.implicitHeight + 32)
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        ColumnLayout {
+            id: column
+            x: (scroller.width - width) / 2
+            y: 16
+            width: Math.min(540, scroller.width - 32)
+            spacing: 0
+        }
+    }
+
+    component LogLine: Label {
+        property string prefix
+        property string line
+        Layout.fillWidth: true
+        textFormat: Text.StyledText
+        wrapMode: Text.Wrap
+        text: (prefix.length > 0 ? "<b>" + escaped(prefix) + "</b>" : "") + escaped(line).replace(/\n/g, "<br>")
+        function escaped(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
+    }
+
+    SwipeView {
+        id: body
+        objectName: "networkLogBody"
+        anchors.fill: parent
+        currentIndex: tabs.currentIndex
+
+        ScrollColumn {
+            objectName: "logColumn"
+            Item { Layout.preferredHeight: 20 }
+            Repeater {
+                model: controller.logLines
+                LogLine { prefix: modelData.prefix; line: modelData.text }
+            }
+            Label {
+                objectName: "logEmpty"
+                visible: controller.logEmpty
+                Layout.topMargin: 20
+                Layout.bottomMargin: 20
+                text: { Tr.revision; return Tr.text("emptyAlt") }
+                textFormat: Text.PlainText
+            }
+            Flow {
+                Layout.fillWidth: true
+                Layout.topMargin: 20
+                Layout.bottomMargin: 10
+                spacing: 10
+                Button {
+                    objectName: "copyLogButton"
+                    flat: true
+                    enabled: !controller.logEmpty
+                    text: { Tr.revision; return Tr.text("copy") }
+                    onClicked: controller.copyLog()
+                }
+                Button {
+                    objectName: "clearLogButton"
+                    flat: true
+                    enabled: !controller.logEmpty
+                    text: { Tr.revision; return Tr.text("clear") }
+                    onClicked: controller.clearLog()
+                }
+            }
+        }
+
+        ScrollColumn {
+            objectName: "infoColumn"
+            Repeater {
+                model: controller.infoBlocks
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 20
+                    spacing: 2
+                    Label {
+                        text: modelData.heading
+                        textFormat: Text.PlainText
+                        font.weight: Font.Bold
+                    }
+                    LogLine { objectName: "infoValue" + index; line: modelData.value }
+                }
+            }
+            Flow {
+                Layout.fillWidth: true
+                Layout.topMargin: 20
+                Layout.bottomMargin: 10
+                spacing: 10
+                Button {
+                    objectName: "copyInfoButton"
+                    flat: true
+                    text: { Tr.revision; return Tr.text("copy") }
+                    onClicked: controller.copyInfo()
+                }
+                Button {
+                    objectName: "resetButton"
+                    flat: true
+                    text: { Tr.revision; return Tr.text("resetAlt") }
+                    onClicked: controller.resetApp()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Calvane
+
+// The accent-colour dialog recolours the window on every pick; only OK keeps the colour.
+Item {
+    id: root
+    width: 800
+    height: 700
+
+    NavigatorHost {
+        id: host
+        anchors.fill: parent
+        home: Component { Item {} }
+    }
+
+    TestCase {
+        name: "AccentColorDialog"
+        when: windowShown
+        property color before
+
+        function init() { before = Theme.primary }
+        function cleanup() {
+            Navigator.popToFirst()
+            wait(400)
+        }
+
+        // The body sits in the dialog's scroll view, which findChild does not walk into.
+        function inBody(dialog, name) {
+            const found = findChild(dialog.contentItem.contentChildren[0], name)
+            return found ? found : findChild(dialog, name)
+        }
+
+        function open() {
+            const id = Navigator.showDialog("qrc:/qt/qml/Calvane/AccentColorDialog.qml", {})
+            const view = host.viewOf(id)
+            verify(view, "accent dialog")
+            tryCompare(view, "opened", true)
+            return view
+        }
+
+        function pickRed(dialog) {
+            mouseClick(inBody(dialog, "swatch_red"))
+            tryVerify(function() { return !Qt.colorEqual(Theme.primary, before) }, 2000, "recoloured at once")
+        }
+
+        function test_closing_without_ok_restores_the_colour_data() {
+            return [ { tag: "Cancel" }, { tag: "Escape" }, { tag: "tap outside" } ]
+        }
+        function test_closing_without_ok_restores_the_colour(data) {
+            const dialog = open()
+            verify(inBody(dialog, "dynamicColorBox").text.length > 0)
+            pickRed(dialog)
+            if (data.tag === "Cancel") mouseClick(inBody(dialog, "accentCancel"))
+            else if (data.tag === "Escape") verify(Navigator.maybePop())
+            else mouseClick(root, 5, 5)
+            tryCompare(Navigator, "depth", 0)
+            tryVerify(function() { return Qt.colorEqual(Theme.primary, before) }, 2000, "colour back")
+        }
+
+        function test_ok_keeps_the_colour_and_dynamic_color_removes_it() {
+            let dialog = open()
+            const code = inBody(dialog, "colorCodeField")
+            code.text = "#00897B"
+            code.accepted()
+            tryVerify(function() { return !Qt.colorEqual(Theme.primary, before) })
+            compare(code.text, "#00897B")
+            const picked = Theme.primary.toString()  // a copy, not a live reference to the property
+            mouseClick(inBody(dialog, "accentOk"))
+            tryCompare(Navigator, "depth", 0)
+            wait(50)
+            verify(Qt.colorEqual(Theme.primary, picked))
+
+            dialog = open()
+            compare(inBody(dialog, "colorCodeField").text, "#00897B")
+            // Below the picker, out of the scroll view's first screen: pressed as the keyboard would.
+            inBody(dialog, "dynamicColorButton").clicked()
+            tryVerify(function() { return !Qt.colorEqual(Theme.primary, picked) })
+            mouseClick(inBody(dialog, "accentOk"))
+            tryCompare(Navigator, "depth", 0)
+        }
+
+        function test_a_wheel_drag_previews_the_window() {
+            const dialog = open()
+            mouseClick(inBody(dialog, "customTab"))
+            const wheel = inBody(dialog, "colorWheel")
+            tryVerify(function() { return wheel.visible && wheel.width > 0 })
+            mousePress(wheel, wheel.width - 10, wheel.height / 2)
+            mouseMove(wheel, wheel.width / 2, 12)
+            tryVerify(function() { return !Qt.colorEqual(Theme.primary, before) })
+            mouseRelease(wheel, wheel.width / 2, 12)
+            mouseClick(inBody(dialog, "accentCancel"))
+            tryCompare(Navigator, "depth", 0)
+            tryVerify(function() { return Qt.colorEqual(Theme.primary, before) })
+        }
+    }
+}
