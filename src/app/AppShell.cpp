@@ -122,6 +122,9 @@ void AppShell::run() {
   scope.theme = m_theme.get();
   setQmlScope(host.engine(), scope);
   applyTheme();
+  m_container.read(shellServicesProvider).updateSystemUiStyle = [self = QPointer(this)] {
+    if (self) self->updateSystemUiStyle();
+  };
 
   WindowWatcherOptions options;
   QPointer self = this;

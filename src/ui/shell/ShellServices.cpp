@@ -52,7 +52,7 @@ ScreenRegistry::ScreenRegistry()
     : capturePage(screenView("CapturePage")),
       galleryPage(screenView("GalleryPage")),
       devicesPage(screenView("DevicesPage")),
-      settingsPage(placeholder("SettingsPlaceholder")),
+      settingsPage(screenView("SettingsPage")),
       aboutPage(screenView("AboutPage")),
       welcomePage(screenView("WelcomePage")),
       nearbyDevicesDialog(screenView("NearbyDevicesDialog")) {}

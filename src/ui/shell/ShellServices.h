@@ -48,6 +48,9 @@ class ShellServices : public QObject {
   // The autostart entry brought in line with the setting (2 s after the first frame). Empty: the
   // platform's applyAutostart with the "autostart" setting.
   Step applyAutostartFromSettings;
+  // The window frame follows the current theme's brightness (after a theme change); empty while
+  // there is no window.
+  std::function<void()> updateSystemUiStyle;
   // Files dropped on the window (the gallery's import).
   std::function<QCoro::Task<>(QList<QUrl>)> importDroppedFiles;
 

@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Calvane
+
+// One entry of the settings page: an icon, a title, an optional second line and, at its end,
+// whatever the entry carries (a switch, a swatch, buttons). A tap anywhere on it is `clicked`.
+ItemDelegate {
+    id: entry
+    property int iconCodePoint: 0
+    property string title
+    property string subtitle
+    default property alias trailing: trailingRow.data
+    Layout.fillWidth: true
+    implicitHeight: Math.max(56, contentItem.implicitHeight + topPadding + bottomPadding)
+    leftPadding: 16
+    rightPadding: 12
+    topPadding: 8
+    bottomPadding: 8
+    background: Rectangle {
+        radius: 12
+        color: entry.down ? Colors.withAlpha(Colors.primary, 0.12)
+             : entry.hovered ? Colors.withAlpha(Colors.primary, 0.06) : "transparent"
+    }
+
+    contentItem: RowLayout {
+        spacing: 16
+        Icon {
+            Layout.alignment: Qt.AlignVCenter
+            codePoint: entry.iconCodePoint
+            color: Colors.contentOnSurfaceVariant
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 2
+            Label {
+                Layout.fillWidth: true
+                text: entry.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 16
+                color: Colors.contentOnSurface
+            }
+            Label {
+                objectName: "entrySubtitle"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: entry.subtitle
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 14
+                color: Colors.contentOnSurfaceVariant
+            }
+        }
+        RowLayout {
+            id: trailingRow
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 4
+        }
+    }
+}

@@ -1,7 +1,0 @@
-import QtQuick
-import Calvane
-
-TabPlaceholder {
-    objectName: "settingsPlaceholder"
-    screenName: { Tr.revision; return Tr.text("settings") }
-}
