@@ -35,6 +35,7 @@
 #include "ui/shell/HomeController.h"
 #include "ui/shell/Navigator.h"
 #include "app/QmlRegistration.h"
+#include "ui/controls/QmlScope.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/theme/Theme.h"
@@ -91,19 +92,22 @@ int main(int argc, char** argv) {
   Theme theme;
   theme.followSettings(container->read(settingsProvider));
   HomeController home(*container, Navigator::instance());
-  registerShellQml(QmlShellObjects{&Navigator::instance(), &snackBars, &ImageCache::instance(), &translations,
-                                   &container->read(screenRegistryProvider),
-                                   &container->read(shellServicesProvider), &theme});
-
   QQmlApplicationEngine engine;
   prepareEngine(engine);
+  QmlScope scope;
+  scope.container = container.get();
+  scope.snackBars = &snackBars;
+  scope.translations = &translations;
+  scope.screens = &container->read(screenRegistryProvider);
+  scope.shell = &container->read(shellServicesProvider);
+  scope.theme = &theme;
+  setQmlScope(engine, scope);
   engine.rootContext()->setContextProperty(QStringLiteral("benchHome"), &home);
   engine.loadData(R"(
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Calvane
-import Calvane.Native
 ApplicationWindow {
     visible: true
     width: 600

@@ -61,7 +61,8 @@ GalleryPageSeams defaultGalleryPageSeams(state::Container& container) {
   };
   seams.showInfo = [](const QString& text) { showInfoSnackBar(text); };
   seams.showError = [](const QString& text) { showErrorSnackBar(text); };
-  seams.openViewer = [](QList<GalleryItem> items, int index) { openImageViewerDetached(std::move(items), index); };
+  state::Container* c = &container;  // outlives every value it holds
+  seams.openViewer = [c](QList<GalleryItem> items, int index) { openImageViewerDetached(*c, std::move(items), index); };
   seams.share = [exports](QStringList paths, QRect origin) { return shareThrough(exports, std::move(paths), origin); };
   seams.now = [] { return QDateTime::currentDateTimeUtc(); };
   return seams;

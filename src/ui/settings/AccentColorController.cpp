@@ -10,6 +10,7 @@
 #include "ui/controls/QmlScope.h"
 #include "common/Log.h"
 #include "common/SnackBar.h"
+#include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/theme/DynamicColors.h"
 #include "ui/theme/Theme.h"
@@ -100,7 +101,7 @@ std::optional<QColor> parseColorCode(const QString& text) {
 QColor shownAccentColor(const std::optional<QColor>& stored, const std::optional<QColor>& system) {
   if (stored) return *stored;
   if (system) return *system;
-  return QColor::fromRgba(kDefaultSeedColor);
+  return QColor::fromRgba(kDefaultPrimaryColor);
 }
 
 AccentColorController::AccentColorController(QObject* parent) : QObject(parent) {
@@ -212,7 +213,7 @@ QCoro::Task<> AccentColorController::toggleDynamicColorFlow() {
   m_previewColor.reset();
   if (m_theme) m_theme->endPreview();
   // Off again goes to the default seed, not back to the custom colour the user had.
-  co_await store(dynamicColor() ? std::optional<QColor>(QColor::fromRgba(kDefaultSeedColor)) : std::nullopt);
+  co_await store(dynamicColor() ? std::optional<QColor>(QColor::fromRgba(kDefaultPrimaryColor)) : std::nullopt);
 }
 
 QCoro::Task<> AccentColorController::acceptFlow() {

@@ -20,9 +20,6 @@ namespace calvane {
 class SettingsNotifier;
 class Theme;
 
-// The seed colour used when neither the user nor the system gives one.
-inline constexpr QRgb kDefaultSeedColor = 0xFFB8AA2E;
-
 // "#RRGGBB" of a colour (alpha dropped, upper-case digits).
 QString colorCodeText(const QColor& color);
 // A typed or pasted colour code: six hexadecimal digits, with or without a leading "#", blanks around

@@ -16,6 +16,8 @@
 #include "i18n/LocaleSettings.h"
 #include "platform/Autostart.h"
 #include "protocol/ServerNotifier.h"
+#include "settings/PersistenceService.h"
+#include "settings/ThemeMode.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/controls/Detached.h"
 #include "ui/shell/ShellServices.h"
@@ -159,26 +161,19 @@ int themeModeButtonIndex(ThemeMode mode) {
 }
 
 QString themeModeLabelKey(ThemeMode mode) {
-  switch (mode) {
-    case ThemeMode::light:
-      return QStringLiteral("light");
-    case ThemeMode::dark:
-      return QStringLiteral("dark");
-    case ThemeMode::system:
-      break;
-  }
-  return QStringLiteral("systemAlt");
+  // The catalog's keys are the modes' names, but for "system", whose text there is "systemAlt".
+  return mode == ThemeMode::system ? QStringLiteral("systemAlt") : themeModeName(mode);
 }
 
 QString accentColorLabelKey(const std::optional<QColor>& stored) {
   if (!stored) return QStringLiteral("dynamic");
-  return stored->rgba() == kDefaultSeedColor ? QStringLiteral("default") : QStringLiteral("custom");
+  return stored->rgba() == kDefaultPrimaryColor ? QStringLiteral("default") : QStringLiteral("custom");
 }
 
 QColor seedColor(const std::optional<QColor>& stored, const std::optional<DynamicColors>& system) {
   if (stored) return *stored;
   if (system) return QColor::fromRgba(system->lightScheme.primary);
-  return QColor::fromRgba(kDefaultSeedColor);
+  return QColor::fromRgba(kDefaultPrimaryColor);
 }
 
 QUrl makerFeedbackUrl() { return QUrl(QStringLiteral(CALVANE_FEEDBACK_URL)); }

@@ -24,10 +24,6 @@ namespace calvane {
 class ServerNotifier;
 class SettingsNotifier;
 
-// The seed colour when neither a stored colour nor a system colour is there, and the one the accent
-// entry names "Default".
-inline constexpr QRgb kDefaultSeedColor = 0xFFB8AA2E;
-
 // The theme entry's modes in the order of its three buttons; a tap on the entry moves to the next.
 inline constexpr ThemeMode kThemeModeCycle[] = {ThemeMode::light, ThemeMode::system, ThemeMode::dark};
 ThemeMode nextThemeMode(ThemeMode current);

@@ -18,10 +18,6 @@ ShellServices::Step standIn(const char* what) {
 QUrl screenView(const char* file) {
   return QUrl(QStringLiteral("qrc:/qt/qml/Calvane/%1.qml").arg(QString::fromUtf8(file)));
 }
-
-QUrl placeholder(const char* screen) {
-  return QUrl(QStringLiteral("qrc:/qt/qml/Calvane/placeholders/%1.qml").arg(QString::fromUtf8(screen)));
-}
 }  // namespace
 
 ShellServices::ShellServices()
