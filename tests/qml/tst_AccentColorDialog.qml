@@ -79,6 +79,13 @@ Item {
             tryVerify(function() { return !Qt.colorEqual(Theme.primary, picked) })
             mouseClick(inBody(dialog, "accentOk"))
             tryCompare(Navigator, "depth", 0)
+
+            // Leaves the store as a first start made it (the default seed colour stored), for the
+            // pages that later test files look at.
+            dialog = open()
+            inBody(dialog, "dynamicColorButton").clicked()
+            mouseClick(inBody(dialog, "accentOk"))
+            tryCompare(Navigator, "depth", 0)
         }
 
         function test_a_wheel_drag_previews_the_window() {

@@ -15,7 +15,7 @@ Item {
     readonly property bool desktop: true
     readonly property bool phoneLayout: !desktop && !wideWindow
     readonly property int sideMargin: phoneLayout ? 0 : 10
-    readonly property int columns: { ownController.galleryZoom; return ownController.columnsFor(width, phoneLayout) }
+    readonly property int columns: ownController.columnsFor(width, phoneLayout, ownController.galleryZoom)
     property bool wasSelecting: false
 
     GalleryPageController { id: ownController; objectName: "galleryController" }

@@ -115,8 +115,8 @@ int GalleryPageController::galleryZoom() const {
   return m_container ? m_container->read(settingsProvider).state().galleryZoom : 0;
 }
 
-int GalleryPageController::columnsFor(double pageWidth, bool phoneLayout) const {
-  return galleryColumns(pageWidth, phoneLayout, galleryZoom());
+int GalleryPageController::columnsFor(double pageWidth, bool phoneLayout, int zoom) const {
+  return galleryColumns(pageWidth, phoneLayout, zoom);
 }
 
 QString GalleryPageController::text(const QString& key, const QHash<QString, QString>& params) const {

@@ -89,7 +89,7 @@ class GalleryPageController : public QObject, public QQmlParserStatus {
   int galleryZoom() const;
 
   // The grid's columns for a page this wide (QML binds it to the width and the zoom).
-  Q_INVOKABLE int columnsFor(double pageWidth, bool phoneLayout) const;
+  Q_INVOKABLE int columnsFor(double pageWidth, bool phoneLayout, int zoom) const;
 
   // A chip: -1 all, -2 trash (which first starts the purge of expired pictures), or a sender.
   Q_INVOKABLE void chooseFilter(int filter);

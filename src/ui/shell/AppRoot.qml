@@ -25,7 +25,7 @@ Item {
     SnackBarView { presenter: SnackBars; reportsHeight: true }
 
     // Escape closes the topmost route (home stays); Ctrl+Q quits on Linux; Meta+W closes on macOS.
-    BackShortcut { window: root }
+    BackShortcut { window: root; host: navigatorHost }
     Shortcut {
         sequence: "Ctrl+Q"
         context: Qt.ApplicationShortcut

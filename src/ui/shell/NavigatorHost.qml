@@ -15,6 +15,15 @@ Item {
     readonly property bool slide: Navigator.defaultPageTransition === 1
 
     function viewOf(routeId) { return views[routeId] }
+    // The item under the window's overlay that shows one of the routes' popups.
+    function ownsPopupItem(item) {
+        for (const routeId in popups) {
+            const view = views[routeId]
+            if (view && view.contentItem && view.contentItem.parent === item) return true
+            if (view && view.background && view.background.parent === item) return true
+        }
+        return false
+    }
 
     StackView {
         id: stack
