@@ -178,6 +178,9 @@ click_place allChip
 pass "sender chips filter, and a missing file shows the broken-picture cell"
 
 # ---- 3. Select two by long press and tap, move them to the trash.
+# The settings page purges expired pictures on its first frame, which may already have taken the
+# 31-day one: count from what the trash holds now.
+trashed_before=$(count_items 'i["whenDeleted"] is not None')
 mark_log
 # shellcheck disable=SC2046
 long_press $(cell 0 0)
@@ -188,7 +191,7 @@ shot 04-two-selected
 await 'Gallery place: selectionTrash' >/dev/null
 click_place selectionTrash
 await 'Notice: \(2\) Moved to Trash' >/dev/null
-[ "$(count_items 'i["whenDeleted"] is not None')" -eq 5 ] || fail "two more pictures should be in the trash"
+[ "$(count_items 'i["whenDeleted"] is not None')" -eq $((trashed_before + 2)) ] || fail "two more pictures should be in the trash"
 pass "two pictures selected by long press and tap went to the trash"
 
 # ---- 4. The trash: newest trashed first, the 31-day picture purged; restore one, delete the other.

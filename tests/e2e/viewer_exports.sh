@@ -36,7 +36,7 @@ cleanup() {
     echo "---- last application log ----"
     tail -n 40 "$log" 2>/dev/null || true
   fi
-  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+  [ -n "${CALVANE_KEEP_WORK:-}" ] || rm -rf "$work"
   exit $status
 }
 trap cleanup EXIT
