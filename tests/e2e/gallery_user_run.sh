@@ -15,17 +15,7 @@ rm -f "$out"/*.png
 source "$(dirname "$0")/lib/desktop.sh"
 e2e_require_isolated
 
-work="$(mktemp -d /tmp/calvane-gallery-e2e.XXXXXX)"
-export HOME="$work/home"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME
-export QT_QPA_PLATFORM=xcb
-data="$HOME/.local/share/Calvane"
-gallery="$data/Gallery"
-prefs="$data/preferences.json"
-log="$work/app.log"
+e2e_begin_home gallery
 helper_log="$work/helper.log"
 
 cleanup() {

@@ -16,13 +16,8 @@ rm -f "$out"/*.png
 source "$(dirname "$0")/lib/desktop.sh"
 e2e_require_isolated
 
-work="$(mktemp -d /tmp/calvane-start-e2e.XXXXXX)"
-export HOME="$work/home"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME/.local/share/Calvane" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORM
-export QT_QPA_PLATFORM=xcb
+e2e_begin_home start
+mkdir -p "$data"
 # The welcome pages are done: the home page opens at once.
 echo '{"welcome_completed": true}' >"$HOME/.local/share/Calvane/preferences.json"
 

@@ -16,14 +16,7 @@ source "$(dirname "$0")/lib/desktop.sh"
 # Only loopback may exist here: the application must never reach a real network.
 e2e_require_isolated
 
-work="$(mktemp -d /tmp/calvane-shell-e2e.XXXXXX)"
-export HOME="$work/home"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORM
-export QT_QPA_PLATFORM=xcb
-prefs="$HOME/.local/share/Calvane/preferences.json"
+e2e_begin_home shell
 
 cleanup() {
   local status=$?

@@ -2,6 +2,8 @@
 # display with a window manager that has a tray. Source it after `set -euo pipefail`.
 #
 #   e2e_require_isolated                refuse to run with interfaces other than loopback (after 5 s)
+#   e2e_begin_home <name>               a work folder /tmp/calvane-<name>-e2e.*, with HOME and the
+#                                       runtime folder inside it; sets work, data, gallery, prefs, log
 #   e2e_track <pid>                     kill this process on exit
 #   e2e_start_display <dir> [WxH] [wm]  Xvfb (display number chosen by Xvfb) + icewm unless wm=none;
 #                                       exports DISPLAY
@@ -20,6 +22,21 @@ e2e_require_isolated() {
     echo "refusing to run with network interfaces other than loopback (use scripts/test)" >&2
     exit 1
   fi
+}
+
+# One installation's own home for a script: nothing of the user's session or desktop leaks in.
+e2e_begin_home() {
+  work="$(mktemp -d "/tmp/calvane-$1-e2e.XXXXXX")"
+  export HOME="$work/home"
+  export XDG_RUNTIME_DIR="$work/run"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME
+  export QT_QPA_PLATFORM=xcb
+  data="$HOME/.local/share/Calvane"
+  gallery="$data/Gallery"
+  prefs="$data/preferences.json"
+  log="$work/app.log"
 }
 
 e2e_track() { e2e_pids+=("$1"); }
