@@ -87,7 +87,8 @@ QCoro::Task<> captureAndSend(state::Container& container, CaptureDto request, QS
   std::exception_ptr namingError;
   QString path;
   try {
-    path = uniqueFilePath(galleryDirectory, screenshotFileName(now));
+    // Taken on disk at once: a second capture within the same second gets the next name, never this one.
+    path = reserveUniqueFilePath(galleryDirectory, screenshotFileName(now));
   } catch (...) {
     namingError = std::current_exception();
   }
@@ -102,6 +103,7 @@ QCoro::Task<> captureAndSend(state::Container& container, CaptureDto request, QS
   const int modeOrMonitor = modeOrMonitorForRequest(request, backend->monitorCount());
 
   if (!co_await captureScreen(backend, path, includeCursor, modeOrMonitor)) {
+    dropEmptyReservation(path);
     co_await ensureCaptureAccess();
     co_await notifyFailure();
     co_return;

@@ -77,11 +77,14 @@ QCoro::Task<std::optional<GalleryItem>> captureThisDeviceToGallery(state::Contai
                                                                    int modeOrMonitor, bool includeCursor) {
   const auto gallery = container.readShared(galleryProvider);
   const QDateTime now = container.read(screenshotClockProvider).now();
+  // Taken on disk at once, so a capture for a peer in the same second cannot pick the same name.
   const QString path =
-      uniqueFilePath(container.read(persistenceProvider).galleryDirectory(), screenshotFileName(now));
+      reserveUniqueFilePath(container.read(persistenceProvider).galleryDirectory(), screenshotFileName(now));
   if (!co_await captureScreen(container.readShared(captureBackendProvider), path, includeCursor,
-                              modeOrMonitor))
+                              modeOrMonitor)) {
+    dropEmptyReservation(path);
     co_return std::nullopt;
+  }
   const GalleryItem item = GalleryItem::create(QFileInfo(path).fileName(), now.toUTC());
   co_await gallery->dispatch(UpsertGalleryItemAction{item});
   co_return item;

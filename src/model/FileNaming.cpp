@@ -1,6 +1,7 @@
 #include "model/FileNaming.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <filesystem>
@@ -180,6 +181,24 @@ QString numberedFileName(const QString& name, int n) {
 QString uniqueFilePath(const QString& folder, const QString& name) {
   ensureFolder(folder);
   return firstFreeCandidate(folder, name, {});
+}
+
+QString reserveUniqueFilePath(const QString& folder, const QString& name) {
+  ensureFolder(folder);
+  for (int n = 1; n <= kMaxNameAttempts; ++n) {
+    const QString candidate = joinPath(folder, n == 1 ? name : numberedFileName(name, n));
+    // O_EXCL: of two searches that pick the same name at the same moment only one creates the file.
+    QFile file(candidate);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return candidate;
+    if (isFree(candidate)) throw FileSystemError(file.errorString(), candidate);
+  }
+  throw FileSystemError(u"Could not find an available file name after %1 attempts"_s.arg(kMaxNameAttempts),
+                        joinPath(folder, name));
+}
+
+void dropEmptyReservation(const QString& path) {
+  const QFileInfo file(path);
+  if (file.isFile() && !file.isSymLink() && file.size() == 0) QFile::remove(path);
 }
 
 QString uniqueDestinationPath(const QString& offeredName, const QString& folder,

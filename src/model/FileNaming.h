@@ -66,6 +66,14 @@ QString numberedFileName(const QString& name, int n);
 // FileSystemError when the folder cannot be created, a name cannot be tested, or 10000 are taken.
 QString uniqueFilePath(const QString& folder, const QString& name);
 
+// Like uniqueFilePath, but the name is taken on disk: an empty file is created exclusively at the path
+// it returns, so searches that run side by side (two captures in one second) never share a path. The
+// caller writes over it, or removes it when it has nothing to write. Throws like uniqueFilePath, and when
+// the file cannot be created.
+QString reserveUniqueFilePath(const QString& folder, const QString& name);
+// Gives a reserved name back when nothing was written to it (the file is still empty).
+void dropEmptyReservation(const QString& path);
+
 // The final path of an upload: sanitizePeerFileName of the offered name directly in `folder` (created
 // when missing), avoiding existing files and `reservedPaths` (the paths already given to other files of
 // the same receive session). Throws like uniqueFilePath.

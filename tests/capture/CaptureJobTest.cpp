@@ -157,6 +157,25 @@ TEST_F(CaptureJobTest, TakesAFreeNameBesideAnEarlierScreenshot) {
   EXPECT_EQ(f.galleryFiles(), QStringList{kShotName});
 }
 
+TEST_F(CaptureJobTest, TwoCapturesInOneSecondNeverShareAFile) {
+  // Three quick clicks on the requester's card: jobs that start while the first one still encodes.
+  f.setSettings(/*saveRemoteCaptures=*/false, /*includeCursor=*/true);
+  CaptureDto second = request();
+  second.captureId = u"captureid456"_s;
+  auto firstJob = runCaptureJob(*f.container, request(), kCaller, requester());
+  auto secondJob = runCaptureJob(*f.container, second, kCaller, requester());
+  test::run(std::move(firstJob));
+  test::run(std::move(secondJob));
+
+  ASSERT_EQ(f.sent.size(), 2u);
+  QStringList names{f.sent[0].files[0].name, f.sent[1].files[0].name};
+  names.sort();
+  EXPECT_EQ(names, (QStringList{kShotName, u"Screenshot_2024-05-07_09.04.03-2.png"_s}));
+  EXPECT_TRUE(f.sent[0].fileExisted && f.sent[1].fileExisted);
+  EXPECT_TRUE(f.notified.empty());
+  EXPECT_TRUE(f.galleryFiles().isEmpty()) << "each job deleted only its own copy";
+}
+
 // Which part of the screen is grabbed, and with or without the cursor.
 TEST_F(CaptureJobTest, RequestChoosesModeMonitorAndCursor) {
   struct Case {

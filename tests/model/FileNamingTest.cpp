@@ -140,6 +140,18 @@ TEST(FileNaming, ADanglingLinkCountsAsTaken) {
   EXPECT_EQ(uniqueFilePath(dir.path(), u"Shot.png"_s), dir.filePath(u"Shot-2.png"_s));
 }
 
+TEST(FileNaming, ReservedNamesAreTakenOnDiskSoTwoSearchesNeverShareAPath) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QFile::link(dir.filePath(u"elsewhere/target"_s), dir.filePath(u"Shot-2.png"_s)));
+  const QString first = reserveUniqueFilePath(dir.path(), u"Shot.png"_s);
+  const QString second = reserveUniqueFilePath(dir.path(), u"Shot.png"_s);
+  EXPECT_EQ(first, dir.filePath(u"Shot.png"_s));
+  EXPECT_EQ(second, dir.filePath(u"Shot-3.png"_s)) << "the first reservation and the dangling link are taken";
+  EXPECT_EQ(QFileInfo(first).size(), 0);
+  EXPECT_TRUE(QFileInfo(second).isFile());
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"elsewhere/target"_s))) << "a link is never followed";
+}
+
 TEST(FileNaming, UniqueFilePathGivesUpAfterTenThousandTakenNames) {
   QTemporaryDir dir;
   touch(dir.filePath(u"a.png"_s));
