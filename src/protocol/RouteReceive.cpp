@@ -132,9 +132,25 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handlePrepareUpload(HttpRequest& r
     co_return data(200, PrepareUploadResponseDto{sessionId, {}}.toJson());
   }
   startWatchdog(sessionId);
+  QTimer::singleShot(m_options.uploadStartLimit, this, [this, sessionId] { endSessionIfNoUploadBegan(sessionId); });
   log(QStringLiteral("[TCP] Confirming upload from %1, %2 of %3")
           .arg(favorite->alias, ip, names.join(QStringLiteral(", "))));
   co_return data(200, PrepareUploadResponseDto{sessionId, *tokens}.toJson());
+}
+
+QCoro::Task<> ServerRouteHandler::endSessionIfNoUploadBegan(QString sessionId) {
+  QPointer self(this);
+  // One step of the queue, so an upload whose checks are queued first still counts as begun.
+  auto endUnstarted = [this, sessionId](std::optional<ReceiveSessionState> session) -> std::optional<Device> {
+    if (!session || session->sessionId != sessionId || session->startTime) return std::nullopt;
+    setSession(std::nullopt);
+    return session->sender;
+  };
+  const std::optional<Device> sender = co_await runSerialized(std::move(endUnstarted));
+  if (!self || !sender) co_return;
+  stopWatchdog(sessionId);
+  progress().removeSessionProgress(sessionId);
+  log(QStringLiteral("[TCP] Ended the session of %1, %2: no upload began").arg(sender->alias, sender->ip));
 }
 
 QCoro::Task<HttpResponse> ServerRouteHandler::handleCancel(HttpRequest& request) {

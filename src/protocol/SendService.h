@@ -144,6 +144,8 @@ class SendService : public state::Notifier<SendSessionMap> {
   // A device that could not be reached: the error when it still answers a probe, else offline.
   QCoro::Task<RequestOutcome> unreachable(Device device, QString displayName, QString errorText);
   QCoro::Task<> uploadWorker(std::shared_ptr<UploadRun> run);
+  // Asks the receiver to end its session of a transfer that failed here; never throws.
+  QCoro::Task<> cancelRemoteSession(Device target, QString remoteSessionId);
   QCoro::Task<RequestOutcome> pairFailure(Device device, QString displayName, std::exception_ptr failure);
   QCoro::Task<RequestOutcome> captureFailure(Device device, QString displayName, std::exception_ptr failure);
   QCoro::Task<bool> stillAnswers(const Device& device);

@@ -190,11 +190,32 @@ QCoro::Task<SessionStatus> SendService::uploadFiles(QString sessionId, PeerHttpC
       return s->withStatus(SessionStatus::finishedWithErrors).withEndTime(end);
     });
     log(u"[TCP] Uploading finished with errors"_s);
+    // A file that never reached the receiver keeps its session open there, refusing every other
+    // sender until its watchdog runs out: tell it the transfer is over.
+    if (run->remoteSessionId) co_await cancelRemoteSession(target, *run->remoteSessionId);
     co_return SessionStatus::finishedWithErrors;
   }
   removeSession(sessionId);
   log(u"[TCP] Uploading finished successfully"_s);
   co_return SessionStatus::finished;
+}
+
+QCoro::Task<> SendService::cancelRemoteSession(Device target, QString remoteSessionId) {
+  QPointer<SendService> self(this);
+  std::exception_ptr failure;
+  try {
+    expectPeerFingerprint(target);
+    PeerRequest request;
+    request.method = "POST";
+    request.url = QUrl(u"https://%1:%2%3?sessionId=%4"_s.arg(target.ip)
+                           .arg(target.port)
+                           .arg(QLatin1StringView(kCancelRoutePath), remoteSessionId));
+    co_await clients().transferClient().send(std::move(request));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The receiver may have ended the session by itself already; nothing more to do either way.
+  if (self && failure) log(u"[TCP] Error /CANCEL "_s + target.alias + u": "_s + describeRequestError(failure));
 }
 
 QCoro::Task<> SendService::uploadWorker(std::shared_ptr<UploadRun> run) {

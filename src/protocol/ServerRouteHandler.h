@@ -44,6 +44,9 @@ struct ServerRouteOptions {
   // The watchdog's interval and idle limit; its clock is `clock`.
   std::chrono::milliseconds watchdogInterval{30'000};
   std::chrono::milliseconds sessionIdleLimit{120'000};
+  // How long an accepted offer waits for its first upload before its session ends. A sender's upload
+  // connection opens within 10 s or fails; twice that leaves room for a slow one.
+  std::chrono::milliseconds uploadStartLimit{20'000};
 };
 
 // What the upload checks found: the error to answer, or the file and where it goes.
@@ -93,6 +96,10 @@ class ServerRouteHandler : public QObject {
   void startWatchdog(const QString& sessionId) { m_watchdog.start(sessionId); }
   void stopWatchdog(const QString& sessionId) { m_watchdog.stop(sessionId); }
   ReceiveWatchdog& watchdog() { return m_watchdog; }
+
+  // Ends the session with this id when no upload of it has begun by now: its sender vanished or
+  // cannot reach us, and the one session this server holds would refuse every other peer meanwhile.
+  QCoro::Task<> endSessionIfNoUploadBegan(QString sessionId);
 
   // After a file step: hands a session that this step finished to the after-session job.
   void afterSessionStep(const std::optional<ReceiveSessionState>& finishedSession);

@@ -276,6 +276,31 @@ TEST_F(ReceiveSessionTest, TheWatchdogEndsASessionIdleForTwoMinutes) {
   EXPECT_FALSE(watchdog.watchedSessionId());
 }
 
+TEST_F(ReceiveSessionTest, AnOfferWhoseUploadNeverBeginsEndsWithoutWaitingForTheWatchdog) {
+  options.routes.uploadStartLimit = 200ms;
+  startServer();
+  addFavorite(pairedPeer());
+  ASSERT_EQ(call(httpPost("/tolmek/ostel/pre-upload", jsonBody(onePicture())))->status, 200);
+  ASSERT_TRUE(test::waitUntil([&] { return !server().state()->session; }, 3000))
+      << "its sender went away after the offer";
+  EXPECT_FALSE(handler().watchdog().isRunning());
+  EXPECT_EQ(discoveryLog().last(), QStringLiteral("[TCP] Ended the session of Peer, 127.0.0.1: no upload began"));
+
+  // The next offer is taken at once; its upload begins and is left to run past the limit.
+  const auto offer = call(httpPost("/tolmek/ostel/pre-upload", jsonBody(onePicture())));
+  ASSERT_EQ(offer->status, 200);
+  const QJsonObject answer = jsonOf(offer->body);
+  const QByteArray target = "/tolmek/ostel/upload?sessionId=" + answer["sessionId"].toString().toUtf8() +
+                            "&fileId=f1&token=" + answer["files"].toObject()["f1"].toString().toUtf8();
+  TestPeer uploader(port, peer());
+  uploader.send(httpPost(target, "1234567890").chopped(5));  // 5 of its 10 bytes
+  ASSERT_TRUE(test::waitUntil([&] { return server().state()->session && server().state()->session->startTime; }));
+  test::waitUntil([] { return false; }, 400);
+  EXPECT_TRUE(server().state()->session) << "an upload under way keeps its session";
+  uploader.send("67890");
+  EXPECT_EQ(uploader.response()->status, 200);
+}
+
 TEST_F(ReceiveSessionTest, TheWatchdogStopsOnlyForItsOwnSession) {
   ReceiveWatchdog::Options watchOptions;
   watchOptions.clock = [this] { return now; };

@@ -164,6 +164,27 @@ TEST_F(SendServiceUploadTest, AFailedUploadMarksItsFileAndTheSession) {
   EXPECT_EQ(logLines().last(), QStringLiteral("[TCP] Uploading finished with errors"));
 }
 
+TEST_F(SendServiceUploadTest, ATransferThatFailsHereEndsTheReceiversSessionAtOnce) {
+  // The capture's file was gone before its upload began: nothing reached the receiver, whose session
+  // would otherwise wait for it and refuse everyone else meanwhile.
+  serve([](const FileDto&) { return true; });
+  QTemporaryDir dir;
+  CrossFile gone;
+  gone.name = QStringLiteral("Shot.png");
+  gone.fileType = FileType::image;
+  gone.size = 10;
+  gone.path = dir.filePath(QStringLiteral("Shot.png"));
+  EXPECT_EQ(test::run(service->sendFiles({bytesFile("fine.png", "F")}, "p", "ok", peer())), SessionStatus::finished);
+  EXPECT_TRUE(requestsTo("/tolmek/ostel/cancel").isEmpty()) << "a transfer that went through cancels nothing";
+
+  EXPECT_EQ(test::run(service->sendFiles({gone}, "p", "s5", peer())), SessionStatus::finishedWithErrors);
+  const auto cancels = requestsTo("/tolmek/ostel/cancel");
+  ASSERT_EQ(cancels.size(), 1);
+  EXPECT_EQ(cancels[0].method, "POST");
+  EXPECT_TRUE(cancels[0].target.endsWith("?sessionId=remote-1")) << cancels[0].target.toStdString();
+  EXPECT_EQ(service->state().value("s5").files[0].status, FileStatus::failed);
+}
+
 TEST_F(SendServiceUploadTest, ReceiverCancellingStopsTheUploadsWithoutFailures) {
   serve([](const FileDto&) { return true; }, [](const ReceivedRequest&) { return CannedAnswer{.silent = true}; });
   auto task = service->sendFiles({bytesFile("a", "A"), bytesFile("b", "B")}, "p", "s4", peer());
