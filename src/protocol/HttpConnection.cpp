@@ -144,6 +144,7 @@ void HttpConnection::onHead(HttpRequestHead&& head) {
   m_closeAfterAnswer = !head.keepAlive || head.upgrade;
   m_request = std::make_shared<HttpRequest>(std::move(head), m_peerAddress, m_peerPort, m_peerCertificate);
   m_request->body().setDemandHandler([this] { onBodyDemand(); });
+  m_request->setConnection(this);
   m_dispatchPending = true;
 }
 
@@ -282,6 +283,7 @@ void HttpConnection::onSocketGone() {
   m_lingerTimer.stop();
   m_closeTimer.stop();
   if (m_request) m_request->body().fail(QStringLiteral("Connection closed"));
+  if (m_request) Q_EMIT peerGone();
   emitFinished();
 }
 

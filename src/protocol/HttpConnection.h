@@ -67,6 +67,8 @@ class HttpConnection : public QObject {
 
  Q_SIGNALS:
   void finished();
+  // The peer hung up (or the socket failed) while a request was being handled, before its answer.
+  void peerGone();
 
  private:
   enum class Phase { AwaitingRequest, Handling, Writing, Lingering, Closing };

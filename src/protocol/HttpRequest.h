@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QString>
 #include <deque>
@@ -90,6 +91,11 @@ class HttpRequest {
 
   HttpBodyStream& body() { return m_body; }
 
+  // The HttpConnection the request came on, while it exists: it emits peerGone() when the caller hangs
+  // up before the answer. Null for a request made without one.
+  QObject* connection() const { return m_connection.data(); }
+  void setConnection(QObject* connection) { m_connection = connection; }
+
   // The address of the peer at the other end of the connection, IPv4 as dotted text.
   QString callerIp() const { return m_callerIp; }
   QHostAddress peerAddress() const { return m_peerAddress; }
@@ -108,6 +114,7 @@ class HttpRequest {
   QSslCertificate m_peerCertificate;
   QString m_peerFingerprint;
   HttpBodyStream m_body;
+  QPointer<QObject> m_connection;
 };
 
 // The caller's address of a request, as every guard and log line uses it.

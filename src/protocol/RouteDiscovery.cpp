@@ -6,6 +6,7 @@
 
 #include "model/Device.h"
 #include "protocol/PairingDecision.h"
+#include "protocol/HttpConnection.h"
 #include "protocol/RouteAnswers.h"
 #include "protocol/ServerDiscovery.h"
 #include "protocol/ServerRouteHandler.h"
@@ -117,6 +118,16 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handlePair(HttpRequest& request, R
     return s.withPairResponseHandler(channel).withPairFingerprint(info.fingerprint);
   });
 
+  // A requester that hangs up has withdrawn its request: the channel closes, which takes the question
+  // (the pairing page) away, and the pairing slot is free for the next device at once.
+  const auto withdrawn = std::make_shared<bool>(false);
+  if (auto* connection = qobject_cast<HttpConnection*>(request.connection())) {
+    connect(connection, &HttpConnection::peerGone, channel.get(), [withdrawn, open = channel.get()] {
+      *withdrawn = true;
+      open->close();
+    });
+  }
+
   Q_EMIT pairingRequestArrived();
   const FavoriteDevice candidate = pairCandidate(dto, ip, params);
 
@@ -143,6 +154,10 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handlePair(HttpRequest& request, R
   });
   if (failure) std::rethrow_exception(failure);
 
+  if (*withdrawn && !approved) {
+    log(QStringLiteral("[TCP] Pairing request from %1, %2 withdrawn: the requester hung up").arg(info.alias, ip));
+    co_return jsonResponse(403, QStringLiteral("Pairing request declined"));  // nobody is left to read it
+  }
   if (approved.value_or(false)) {
     log(QStringLiteral("[TCP] Approved pairing with %1, %2").arg(info.alias, ip));
     co_return data(200, PairDto{ownDescription(params), candidate.id}.toJson());

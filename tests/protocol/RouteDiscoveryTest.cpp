@@ -298,6 +298,29 @@ TEST_F(RouteDiscoveryTest, AWaitingPairingBlocksOthersAndOutlivesTheIdleTimeout)
   EXPECT_EQ(answer->status, 200);
 }
 
+TEST_F(RouteDiscoveryTest, APairingRequestWhoseRequesterHungUpIsWithdrawnAtOnce) {
+  startServer();
+  pairing().view = false;  // waits on the channel, as the open page does
+  {
+    TestPeer requester(port, stranger());
+    requester.send(httpPost("/tolmek/ostel/pair", jsonBody(pairDto(ownFingerprint()))));
+    ASSERT_TRUE(test::waitUntil([&] { return server().state()->pairResponseHandler != nullptr; }));
+  }  // hangs up
+  const auto channel = server().state()->pairResponseHandler;
+  ASSERT_TRUE(test::waitUntil([&] { return !server().state()->pairResponseHandler; }, 3000));
+  EXPECT_TRUE(channel->isClosed()) << "the question (the page) goes with the channel";
+  EXPECT_TRUE(discoveryLog().contains(
+      QStringLiteral("[TCP] Pairing request from Peer, 127.0.0.1 withdrawn: the requester hung up")));
+  EXPECT_TRUE(favorites().state().isEmpty());
+
+  handler().answerPairRequest(true);  // a late approval finds nothing to answer
+  pairing().answer = true;
+  pairing().view = true;
+  const auto next = call(httpPost("/tolmek/ostel/pair", jsonBody(pairDto(peerFingerprint()))));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->status, 200) << "another device's request is asked at once";
+}
+
 TEST_F(RouteDiscoveryTest, APairingNobodyAnswersIsDeclinedAfterTheTimeLimit) {
   options.routes.pairDecisionTimeout = 150ms;
   startServer();
