@@ -38,8 +38,19 @@ const Logger kLog(u"CapturePage"_s);
 
 int g_captureTargetKind = 0;
 
-const QStringList kRowRoles = {u"ip"_s,      u"fingerprint"_s, u"title"_s,   u"deviceModel"_s,
-                               u"icon"_s,    u"paired"_s,      u"monitor"_s, u"progress"_s};
+const QStringList kRowRoles = {u"ip"_s,   u"fingerprint"_s, u"title"_s,    u"deviceModel"_s, u"icon"_s,
+                               u"paired"_s, u"monitor"_s,     u"progress"_s, u"waiting"_s};
+
+// The line a waiting card shows in place of its details; empty while it waits for nothing.
+QString waitingText(const CaptureRow& row) {
+  const auto texts = LocaleSettings::instance().currentTranslations();
+  switch (row.wait) {
+    case CardWait::capture: return texts->text(u"requestingScreenshot"_s);
+    case CardWait::approval: return texts->text(u"waitingForApprovalOn"_s, {{u"device"_s, row.name}});
+    case CardWait::none: break;
+  }
+  return {};
+}
 
 WindowManager* windowOf(state::Container& container) {
   try {
@@ -68,7 +79,8 @@ QVariantMap rowMap(const CaptureRow& row) {
           {u"icon"_s, glyphOf(d.deviceType)},
           {u"paired"_s, row.paired},
           {u"monitor"_s, row.monitor.value_or(-1)},
-          {u"progress"_s, row.progress.value_or(-1.0)}};
+          {u"progress"_s, row.progress.value_or(-1.0)},
+          {u"waiting"_s, waitingText(row)}};
 }
 
 const CaptureRow* findRow(const QList<CaptureRow>& rows, const QString& ip) {
@@ -158,6 +170,8 @@ void CaptureController::attach(state::Container& container) {
     Q_EMIT thisDeviceChanged();
   });
   connect(&container.read(serverProvider), &state::NotifierBase::changed, this, &CaptureController::rebuildRows);
+  connect(&container.read(peerRequestPresenterProvider), &PeerRequestPresenter::openPairingsChanged, this,
+          &CaptureController::rebuildRows);
   auto progress = container.readShared(progressProvider);
   QPointer self(this);
   m_progressListener = progress->listen([self] {
@@ -198,12 +212,20 @@ void CaptureController::rebuildRows() {
   const std::optional<ReceiveSessionState> session = server ? server->session : std::nullopt;
   const auto& progress = m_container->read(progressProvider).progressMap();
   const bool windowMode = captureTargetKind() == 1;
+  const auto& requests = m_container->read(peerRequestPresenterProvider);
   auto build = [&](const QList<Device>& devices, QList<CaptureRow>& rows, KeyedListModel& model) {
     rows.clear();
     QList<QVariantMap> maps;
     for (const auto& device : devices) {
-      rows.append(captureRowFor(device, m_targets.favorites, windowMode,
-                                uploadProgressFrom(session, device.ip, progress)));
+      CaptureRow row = captureRowFor(device, m_targets.favorites, windowMode,
+                                     uploadProgressFrom(session, device.ip, progress));
+      // A tap on an unpaired card sends a pairing request; its answer may take the peer's user minutes.
+      if (requests.isPairingOpen(device.fingerprint) || (m_requesting.contains(device.ip) && !row.paired)) {
+        row.wait = CardWait::approval;
+      } else if (m_requesting.contains(device.ip)) {
+        row.wait = CardWait::capture;
+      }
+      rows.append(std::move(row));
       maps.append(rowMap(rows.back()));
     }
     model.setRows(maps);
@@ -299,10 +321,25 @@ QCoro::Task<> CaptureController::captureDevice(QString ip) {
   const CaptureRow* row = findRow(m_visibleRows, ip);
   if (!row) row = findRow(m_hiddenRows, ip);
   if (!row || !m_seams) co_return;
+  // One request at a time per device: a second tap while one waits (or while its picture arrives)
+  // would ask for another capture that the first one's transfer then collides with.
+  if (row->wait != CardWait::none || row->progress) co_return;
   const Device device = row->device;
   const std::optional<int> monitor = row->monitor;
   auto seams = m_seams;
+  QPointer self(this);
+  m_requesting.insert(ip);
+  rebuildRows();
   co_await seams->captureTarget(device, monitor);
+  if (!self) co_return;
+  m_requesting.remove(ip);
+  rebuildRows();
+}
+
+bool CaptureController::isWaiting(const QString& ip) const {
+  const CaptureRow* row = findRow(m_visibleRows, ip);
+  if (!row) row = findRow(m_hiddenRows, ip);
+  return row && row->wait != CardWait::none;
 }
 
 QCoro::Task<> CaptureController::cycleDeviceMonitor(QString ip) {

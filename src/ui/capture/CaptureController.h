@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -120,7 +121,10 @@ class CaptureController : public QObject, public QQmlParserStatus {
   QCoro::Task<> onCaptureModeChanged(int mode);
   // A card of a peer, by its address.
   Q_INVOKABLE void tapDevice(const QString& ip) { captureDevice(ip); }
+  // Refused while the device's card waits for an earlier request or receives its picture.
   QCoro::Task<> captureDevice(QString ip);
+  // Whether the card of this address waits for a request's answer.
+  bool isWaiting(const QString& ip) const;
   Q_INVOKABLE void cycleMonitor(const QString& ip) { cycleDeviceMonitor(ip); }
   QCoro::Task<> cycleDeviceMonitor(QString ip);
   Q_INVOKABLE void tapThisDevice() { captureThisDevice(); }
@@ -164,6 +168,7 @@ class CaptureController : public QObject, public QQmlParserStatus {
   bool m_showMore = false;
   int m_lastDeviceCount = 0;
   std::optional<int> m_thisDeviceMonitor;
+  QSet<QString> m_requesting;  // addresses whose capture request (or pairing on its behalf) runs
   int m_progressListener = -1;
   std::function<void()> m_detach;
 };

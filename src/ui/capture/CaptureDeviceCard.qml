@@ -14,6 +14,7 @@ Item {
     property bool paired: false
     property int monitor: -1      // -1: no monitor button
     property real progress: -1    // -1: no upload
+    property string waiting       // what the card waits for since its tap; empty: nothing
     signal tapped()
     signal monitorPressed()
 
@@ -39,7 +40,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
         }
-        subtitle: deviceCard.progress >= 0 ? progressLine : detailsLine
+        subtitle: deviceCard.progress >= 0 ? progressLine : deviceCard.waiting !== "" ? waitingLine : detailsLine
         trailing: deviceCard.monitor >= 0 ? monitorButton : null
     }
 
@@ -67,6 +68,31 @@ Item {
                 width: Math.min(implicitWidth, Math.max(details.width / 2,
                                                         details.width - details.spacing - modelLabel.implicitWidth))
                 text: deviceCard.address
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Colors.contentOnSurfaceVariant
+            }
+        }
+    }
+    Component {
+        id: waitingLine
+        Row {
+            spacing: 8
+            bottomPadding: 10
+            BusyIndicator {
+                objectName: "cardWaiting"
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: 20
+                implicitHeight: 20
+                padding: 0
+                running: true
+            }
+            Label {
+                objectName: "cardWaitingText"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, parent.width - 28)
+                text: deviceCard.waiting
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -111,6 +111,7 @@ Item {
                     paired: model.paired
                     monitor: model.monitor
                     progress: model.progress
+                    waiting: model.waiting
                     onTapped: page.controller.tapDevice(model.ip)
                     onMonitorPressed: page.controller.cycleMonitor(model.ip)
                 }
@@ -161,6 +162,7 @@ Item {
                         paired: model.paired
                         monitor: model.monitor
                         progress: model.progress
+                        waiting: model.waiting
                         onTapped: page.controller.tapDevice(model.ip)
                         onMonitorPressed: page.controller.cycleMonitor(model.ip)
                     }

@@ -20,6 +20,10 @@ std::optional<FavoriteDevice> favoriteFor(const QList<FavoriteDevice>& favorites
 std::optional<double> uploadProgressFrom(const std::optional<ReceiveSessionState>& session, const QString& ip,
                                          const ProgressNotifier::ProgressMap& progress);
 
+// What a card waits for, from the tap on: the answer to the capture request, or the peer's user's
+// answer to a pairing request.
+enum class CardWait { none, capture, approval };
+
 // What one peer's card shows.
 struct CaptureRow {
   Device device;
@@ -28,6 +32,7 @@ struct CaptureRow {
   bool paired = false;           // a favourite with a pairing id
   std::optional<int> monitor;    // the monitor button's choice, 0-based; absent: no button
   std::optional<double> progress;
+  CardWait wait = CardWait::none;
   bool operator==(const CaptureRow&) const = default;
 };
 

@@ -85,11 +85,27 @@ QCoro::Task<> PeerRequestPresenter::pair(Device device, bool confirm) {
     if (!self || !approved.value_or(false)) co_return;
   }
   const auto sender = m_container.readShared(sendServiceProvider);
-  std::function<void(const QString&)> requestSent = [self](const QString& displayName) {
-    if (self) self->showNotice(info(text(u"pairingRequestSentTo"_s, displayName)));
+  const QString fingerprint = device.fingerprint;
+  const auto sent = std::make_shared<bool>(false);
+  std::function<void(const QString&)> requestSent = [self, fingerprint, sent](const QString& displayName) {
+    if (!self) return;
+    *sent = true;
+    self->setPairingOpen(fingerprint, true);
+    self->showNotice(info(text(u"pairingRequestSentTo"_s, displayName)));
   };
   const RequestOutcome outcome = co_await sender->pair(std::move(device), std::move(requestSent));
-  if (self) show(outcome);
+  if (!self) co_return;
+  if (*sent) setPairingOpen(fingerprint, false);
+  show(outcome);
+}
+
+void PeerRequestPresenter::setPairingOpen(const QString& fingerprint, bool open) {
+  // Counted: a second request to the same device (answered at once) must not end the first one's wait.
+  const bool wasOpen = isPairingOpen(fingerprint);
+  int& count = m_openPairings[fingerprint];
+  count += open ? 1 : -1;
+  if (count <= 0) m_openPairings.remove(fingerprint);
+  if (wasOpen != isPairingOpen(fingerprint)) Q_EMIT openPairingsChanged();
 }
 
 QCoro::Task<> PeerRequestPresenter::requestCapture(Device device, int captureMode,

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -52,9 +53,16 @@ struct PeerRequestSeams {
 // the send service's request, and the notice for its outcome. A capture refused for want of a pairing
 // is followed by a pairing request 2 s later; one for a device that was never paired becomes a pairing
 // request at once. None of them throws.
+//
+// A pairing request that has been sent stays open until its answer or its failure comes (the peer's
+// user may take minutes): isPairingOpen() tells so for a device, so screens can show that it waits.
 class PeerRequestPresenter : public QObject {
+  Q_OBJECT
  public:
   explicit PeerRequestPresenter(state::Container& container, PeerRequestSeams seams = {});
+
+  // Whether a pairing request to the device with this fingerprint waits for its answer.
+  bool isPairingOpen(const QString& fingerprint) const { return m_openPairings.value(fingerprint) > 0; }
 
   void setConfirmPairing(std::function<QCoro::Task<std::optional<bool>>(PairConfirmation)> confirm) {
     m_seams.confirmPairing = std::move(confirm);
@@ -67,8 +75,12 @@ class PeerRequestPresenter : public QObject {
   // mode, then remembers the chosen monitor in the device's favourite, whatever the outcome.
   QCoro::Task<> captureTarget(Device device, std::optional<int> monitor);
 
+ Q_SIGNALS:
+  void openPairingsChanged();
+
  private:
   QCoro::Task<> retryPairingLater(Device device);
+  void setPairingOpen(const QString& fingerprint, bool open);
   bool mounted() const;
   // The check is made at the moment of showing: a context that went away meanwhile gets nothing.
   void show(const RequestOutcome& outcome) const;
@@ -76,6 +88,7 @@ class PeerRequestPresenter : public QObject {
 
   state::Container& m_container;
   PeerRequestSeams m_seams;
+  QHash<QString, int> m_openPairings;  // requests under way, by fingerprint
 };
 
 inline const state::Provider<PeerRequestPresenter> peerRequestPresenterProvider{

@@ -197,6 +197,51 @@ TEST_F(CaptureControllerTest, TapCapturesWithTheCardsMonitorAndTheMonitorCycles)
   EXPECT_EQ(fixture->captures.size(), 2u);
 }
 
+TEST_F(CaptureControllerTest, ACardWaitsFromTheTapOnAndTakesNoSecondRequestMeanwhile) {
+  make();
+  const Device paired = peer("10.0.0.1", "a");
+  const Device unpaired = peer("10.0.0.2", "b");
+  test::run(fixture->container->read(favoritesProvider).dispatch(AddOrReplaceFavoriteAction(favoriteOf(paired))));
+  fixture->feed->setDevices({paired, unpaired});
+  // A silent peer: the request takes its time.
+  fixture->capture->captureTarget = [this](Device d, std::optional<int> m) -> QCoro::Task<> {
+    fixture->captures.emplace_back(std::move(d), m);
+    co_await delayMillis(150);
+  };
+  const auto waitingOf = [this](const QString& ip) {
+    const auto& rows = controller->visibleRows();
+    return rows.get(rows.indexOfKey(ip)).value("waiting").toString();
+  };
+  struct Case {
+    const char* ip;
+    QString waiting;
+  };
+  const Case cases[] = {{"10.0.0.1", QStringLiteral("Asking for a screenshot…")},
+                        {"10.0.0.2", QStringLiteral("Waiting for approval on b")}};  // its tap sends a pairing request
+  ASSERT_EQ(controller->visibleRows().count(), 2);
+  for (const auto& c : cases) {
+    fixture->captures.clear();
+    EXPECT_EQ(waitingOf(c.ip), QString()) << c.ip;
+    auto first = controller->captureDevice(c.ip);
+    EXPECT_TRUE(controller->isWaiting(c.ip)) << c.ip;
+    EXPECT_EQ(waitingOf(c.ip), c.waiting) << c.ip;
+    test::run(controller->captureDevice(c.ip));
+    test::run(controller->captureDevice(c.ip));
+    EXPECT_EQ(fixture->captures.size(), 1u) << c.ip << ": three quick taps, one request";
+    test::run(std::move(first));
+    EXPECT_FALSE(controller->isWaiting(c.ip)) << c.ip;
+    EXPECT_EQ(waitingOf(c.ip), QString()) << c.ip;
+  }
+
+  // While its picture arrives the card shows the upload and takes no request either.
+  ServerState state;
+  state.session = sessionFrom("10.0.0.1", {{100, FileStatus::sending}});
+  fixture->container->read(serverProvider).setState(state);
+  fixture->captures.clear();
+  test::run(controller->captureDevice("10.0.0.1"));
+  EXPECT_TRUE(fixture->captures.empty());
+}
+
 TEST_F(CaptureControllerTest, CaptureOfThisDeviceHidesTheWindowAndReportsTheOutcome) {
   struct Case {
     const char* name;

@@ -12,6 +12,7 @@
 #include "ui/theme/Theme.h"
 #include "security/FavoritesNotifier.h"
 #include "settings/SettingsNotifier.h"
+#include "common/Utils.h"
 #include "support/TestSupport.h"
 #include "ui/capture/CaptureController.h"
 #include "ui/controls/KeyedListModel.h"
@@ -176,6 +177,34 @@ TEST_F(CapturePageLayoutTest, MonitorButtonOnlyOnPairedCardsWithSeveralMonitorsI
   QTRY_VERIFY(!deskCard->findChild<QQuickItem*>("monitorButton"));
   click(item("modeTab0"));
   EXPECT_EQ(controller->mode(), 0);
+}
+
+TEST_F(CapturePageLayoutTest, ATappedCardShowsThatItWaitsAndTakesNoSecondTap) {
+  const Device desk = peer("10.0.0.1", "a");
+  test::run(fixture.container->read(favoritesProvider).dispatch(AddOrReplaceFavoriteAction(favoriteOf(desk))));
+  fixture.feed->setDevices({desk});
+  bool answered = false;
+  fixture.capture->captureTarget = [&](Device d, std::optional<int> m) -> QCoro::Task<> {
+    fixture.captures.emplace_back(std::move(d), m);
+    while (!answered) co_await delayMillis(20);  // a silent peer
+  };
+  load();
+  auto* card = item("deviceCard_10.0.0.1");
+  ASSERT_TRUE(card);
+  click(card);
+  QTRY_VERIFY(card->findChild<QQuickItem*>("cardWaitingText"));
+  EXPECT_EQ(card->findChild<QQuickItem*>("cardWaitingText")->property("text").toString(), "Asking for a screenshot…");
+  EXPECT_FALSE(card->findChild<QQuickItem*>("cardAddress"));
+  if (const QString dir = qEnvironmentVariable("CALVANE_SCREENSHOT_DIR"); !dir.isEmpty()) {
+    QTest::qWait(300);
+    view.grabWindow().save(dir + QStringLiteral("/capture-card-waiting.png"));
+  }
+  click(card);
+  click(card);
+  EXPECT_EQ(fixture.captures.size(), 1u);
+  answered = true;
+  QTRY_VERIFY(card->findChild<QQuickItem*>("cardAddress"));
+  EXPECT_FALSE(card->findChild<QQuickItem*>("cardWaitingText"));
 }
 
 // Whether `inner` lies wholly inside `outer`'s height.

@@ -143,6 +143,31 @@ TEST_F(PeerRequestPairingTest, SendsItsOwnDescriptionWithARandomPairId) {
                                                "[TCP] Pairing response from Peer B: 200"}));
 }
 
+TEST_F(PeerRequestPairingTest, ASentRequestStaysOpenUntilItsAnswerComes) {
+  // The peer's user takes a while to decide.
+  server.handler = [](const ReceivedRequest&) { return CannedAnswer{.status = 403, .delayMs = 300}; };
+  int changes = 0;
+  QObject::connect(presenter.get(), &PeerRequestPresenter::openPairingsChanged, [&] { ++changes; });
+  sheetAnswer = false;
+  test::run(presenter->pair(peer()));
+  EXPECT_FALSE(presenter->isPairingOpen(peer().fingerprint)) << "a dismissed sheet sends nothing";
+  EXPECT_EQ(changes, 0);
+
+  sheetAnswer = true;
+  auto first = presenter->pair(peer());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !requestsTo("/tolmek/ostel/pair").isEmpty(); }, 5000));
+  EXPECT_TRUE(presenter->isPairingOpen(peer().fingerprint));
+  server.handler = [](const ReceivedRequest&) { return CannedAnswer{.status = 429}; };
+  test::run(presenter->pair(peer()));  // a second one, answered at once, does not end the first one's wait
+  EXPECT_TRUE(presenter->isPairingOpen(peer().fingerprint));
+  EXPECT_EQ(changes, 1);
+
+  test::run(std::move(first));
+  EXPECT_FALSE(presenter->isPairingOpen(peer().fingerprint));
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(errors.last(), QStringLiteral("Peer B: Pairing request declined"));
+}
+
 TEST_F(PeerRequestPairingTest, DismissedSheetSendsAndLogsNothing) {
   for (const auto answer : {std::optional<bool>(false), std::optional<bool>()}) {
     sheetAnswer = answer;
