@@ -170,7 +170,7 @@ TEST_F(CaptureJobTest, TwoCapturesInOneSecondNeverShareAFile) {
   ASSERT_EQ(f.sent.size(), 2u);
   QStringList names{f.sent[0].files[0].name, f.sent[1].files[0].name};
   names.sort();
-  EXPECT_EQ(names, (QStringList{kShotName, u"Screenshot_2024-05-07_09.04.03-2.png"_s}));
+  EXPECT_EQ(names, (QStringList{u"Screenshot_2024-05-07_09.04.03-2.png"_s, kShotName}));
   EXPECT_TRUE(f.sent[0].fileExisted && f.sent[1].fileExisted);
   EXPECT_TRUE(f.notified.empty());
   EXPECT_TRUE(f.galleryFiles().isEmpty()) << "each job deleted only its own copy";

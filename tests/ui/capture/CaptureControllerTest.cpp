@@ -217,7 +217,7 @@ TEST_F(CaptureControllerTest, ACardWaitsFromTheTapOnAndTakesNoSecondRequestMeanw
     QString waiting;
   };
   const Case cases[] = {{"10.0.0.1", QStringLiteral("Asking for a screenshot…")},
-                        {"10.0.0.2", QStringLiteral("Waiting for approval on b")}};  // its tap sends a pairing request
+                        {"10.0.0.2", QStringLiteral("Waiting for approval on Peer b")}};  // its tap sends a pairing request
   ASSERT_EQ(controller->visibleRows().count(), 2);
   for (const auto& c : cases) {
     fixture->captures.clear();
