@@ -12,6 +12,11 @@ Popup {
     property var controller
     readonly property bool controlsVisible: hover.hovered
     readonly property color veil: Qt.rgba(0, 0, 0, Colors.dark ? 0x73 / 255 : 0x8A / 255)
+    // Right-to-left: close and title swap sides, and the next picture lies to the left.
+    property bool rightToLeft: Tr.rightToLeft
+
+    // White icons with a dark rim, so they read over a white picture as well as a dark one.
+    component ShadedIcon: Icon { color: "white"; style: Text.Outline; styleColor: "#8A000000" }
 
     parent: Overlay.overlay
     x: 0
@@ -36,8 +41,10 @@ Popup {
     }
     onOpened: {
         body.forceActiveFocus()
+        Viewer.setShown(viewer, true)
         if (controller) controller.onShown()
     }
+    onClosed: Viewer.setShown(viewer, false)
 
     Connections {
         target: viewer.controller
@@ -56,6 +63,8 @@ Popup {
         id: body
         objectName: "imageViewerBody"
         focus: true
+        LayoutMirroring.enabled: viewer.rightToLeft
+        LayoutMirroring.childrenInherit: true
 
         HoverHandler { id: hover }
 
@@ -75,8 +84,8 @@ Popup {
             }
             switch (event.key) {
             case Qt.Key_Delete: c.deleteKey(); break
-            case Qt.Key_Right: c.next(); break
-            case Qt.Key_Left: c.previous(); break
+            case Qt.Key_Right: viewer.rightToLeft ? c.previous() : c.next(); break
+            case Qt.Key_Left: viewer.rightToLeft ? c.next() : c.previous(); break
             case Qt.Key_Backspace:
             case Qt.Key_Escape:
             case Qt.Key_Exit: c.close(""); break
@@ -142,11 +151,38 @@ Popup {
             }
         }
 
-        // Top bar, the paging row and the bottom bar over the pages.
+        // Top bar, the paging row and the bottom bar over the pages, each on its own scrim so that
+        // neither the page behind the veil nor a light picture swallows them.
         Item {
             anchors.fill: parent
 
+            Rectangle {
+                objectName: "viewerTopScrim"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                height: topBar.height + 40
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.6) }
+                    GradientStop { position: 0.6; color: Qt.rgba(0, 0, 0, 0.35) }
+                    GradientStop { position: 1; color: "transparent" }
+                }
+            }
+            Rectangle {
+                objectName: "viewerBottomScrim"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: (viewer.controller && viewer.controller.inTrash ? trashBar.height : bottomBar.height) + 40
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 0.4; color: Qt.rgba(0, 0, 0, 0.35) }
+                    GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.6) }
+                }
+            }
+
             RowLayout {
+                id: topBar
                 objectName: "viewerTopBar"
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -158,7 +194,7 @@ Popup {
                     Layout.preferredHeight: 56
                     ToolTip.visible: hovered
                     ToolTip.text: Tr.text("close")
-                    contentItem: Icon { name: "close"; color: "white"; style: Text.Raised; styleColor: "#80000000" }
+                    contentItem: ShadedIcon { name: "close" }
                     onClicked: viewer.controller.close("")
                 }
                 ColumnLayout {
@@ -173,7 +209,7 @@ Popup {
                         font.pixelSize: 22
                         color: "white"
                         style: Text.Raised
-                        styleColor: "#80000000"
+                        styleColor: "#8A000000"
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
@@ -191,7 +227,7 @@ Popup {
                     Layout.preferredHeight: 56
                     ToolTip.visible: hovered && !menu.visible
                     ToolTip.text: Tr.text("menu")
-                    contentItem: Icon { name: "moreVert"; color: "white"; style: Text.Raised; styleColor: "#80000000" }
+                    contentItem: ShadedIcon { name: "moreVert" }
                     onClicked: menu.open()
                     Menu {
                         id: menu
@@ -233,7 +269,7 @@ Popup {
                     opacity: shown ? 1 : 0
                     visible: opacity > 0
                     Behavior on opacity { NumberAnimation { duration: 500 } }
-                    contentItem: Icon { name: "chevronLeft"; size: 40; color: parent.enabled ? "white" : "grey" }
+                    contentItem: ShadedIcon { name: viewer.rightToLeft ? "chevronRight" : "chevronLeft"; size: 40; color: parent.enabled ? "white" : "grey" }
                     onClicked: viewer.controller.previous()
                 }
                 Item { Layout.fillWidth: true }
@@ -251,13 +287,14 @@ Popup {
                     opacity: shown ? 1 : 0
                     visible: opacity > 0
                     Behavior on opacity { NumberAnimation { duration: 500 } }
-                    contentItem: Icon { name: "chevronRight"; size: 40; color: parent.enabled ? "white" : "grey" }
+                    contentItem: ShadedIcon { name: viewer.rightToLeft ? "chevronLeft" : "chevronRight"; size: 40; color: parent.enabled ? "white" : "grey" }
                     onClicked: viewer.controller.next()
                 }
             }
 
             // Outside the Trash: share, edit, move to the Trash.
             RowLayout {
+                id: bottomBar
                 objectName: "viewerBottomBar"
                 visible: viewer.controller && !viewer.controller.inTrash
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -267,7 +304,7 @@ Popup {
                     padding: 20
                     ToolTip.visible: hovered
                     ToolTip.text: Tr.text("share")
-                    contentItem: Icon { codePoint: 0xE80D; size: 40; color: "white" }  // share
+                    contentItem: ShadedIcon { codePoint: 0xE80D; size: 40 }  // share
                     onClicked: viewer.controller.share()
                 }
                 ToolButton {
@@ -277,7 +314,7 @@ Popup {
                     enabled: viewer.controller && viewer.controller.canEdit && !viewer.controller.busy
                     ToolTip.visible: hovered
                     ToolTip.text: Tr.text("edit")
-                    contentItem: Icon { name: "edit"; size: 40; color: parent.enabled ? "white" : "grey" }
+                    contentItem: ShadedIcon { name: "edit"; size: 40; color: parent.enabled ? "white" : "grey" }
                     onClicked: viewer.controller.edit()
                 }
                 ToolButton {
@@ -286,13 +323,14 @@ Popup {
                     enabled: viewer.controller && !viewer.controller.busy
                     ToolTip.visible: hovered
                     ToolTip.text: Tr.text("moveToTrash")
-                    contentItem: Icon { name: "delete"; size: 40; color: "white" }
+                    contentItem: ShadedIcon { name: "delete"; size: 40 }
                     onClicked: viewer.controller.moveToTrash()
                 }
             }
 
             // In the Trash: the days left, then delete for good or restore.
             ColumnLayout {
+                id: trashBar
                 objectName: "viewerTrashBar"
                 visible: viewer.controller && viewer.controller.inTrash
                 anchors.left: parent.left
