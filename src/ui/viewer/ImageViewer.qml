@@ -35,13 +35,15 @@ Popup {
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150 } }
 
     Component.onCompleted: {
+        // Shown from its creation on: the window may be hidden for a capture while it opens, and
+        // the opening transition then waits for it.
+        Viewer.setShown(viewer, true)
         if (!controller) return
         controller.adoptBy(viewer)
         controller.routeId = routeId
     }
     onOpened: {
         body.forceActiveFocus()
-        Viewer.setShown(viewer, true)
         if (controller) controller.onShown()
     }
     onClosed: Viewer.setShown(viewer, false)
@@ -55,7 +57,7 @@ Popup {
         function onPageJumpRequested(page) {
             pager.highlightMoveDuration = 0
             pager.currentIndex = page
-            pager.positionViewAtIndex(page, ListView.Beginning)
+            pager.placeAt(page)
         }
     }
 
@@ -97,9 +99,15 @@ Popup {
         ListView {
             id: pager
             objectName: "viewerPager"
-            width: parent.width
-            height: parent.height
+            // The viewer's own size, known from the start (its content item is sized later): the first
+            // page is placed on it.
+            width: viewer.width
+            height: viewer.height
             orientation: ListView.Horizontal
+            // The direction is the pager's own from the start: one inherited later left the view on
+            // the wrong page when it opened in a right-to-left language.
+            LayoutMirroring.enabled: false
+            layoutDirection: viewer.rightToLeft ? Qt.RightToLeft : Qt.LeftToRight
             snapMode: ListView.SnapOneItem
             highlightRangeMode: ListView.StrictlyEnforceRange
             highlightMoveDuration: 0
@@ -109,7 +117,20 @@ Popup {
             cacheBuffer: width
             model: viewer.controller ? viewer.controller.pages : null
             currentIndex: viewer.controller ? viewer.controller.currentIndex : 0
-            Component.onCompleted: positionViewAtIndex(currentIndex, ListView.Beginning)
+            // Places page i at once. A right-to-left view already stands on its current page (the
+            // highlight range keeps it there), and placing it by index there lands half a page off.
+            function placeAt(i) {
+                if (layoutDirection === Qt.RightToLeft) currentIndex = i
+                else positionViewAtIndex(i, ListView.Beginning)
+            }
+            Component.onCompleted: placeAt(currentIndex)
+            // A new width moves every page; the shown one is brought back once they have moved.
+            onWidthChanged: if (viewer.controller && !moving) Qt.callLater(bringBack, viewer.controller.currentIndex)
+            function bringBack(i) {
+                const page = itemAtIndex(i)
+                if (layoutDirection === Qt.RightToLeft && page) contentX = page.x
+                else placeAt(i)
+            }
             onCurrentIndexChanged: if (viewer.controller) viewer.controller.onPageChanged(currentIndex)
             Behavior on y { enabled: !dismiss.active; NumberAnimation { duration: 200 } }
 
@@ -161,10 +182,10 @@ Popup {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
-                height: topBar.height + 40
+                height: topBar.height + 16
                 gradient: Gradient {
-                    GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.6) }
-                    GradientStop { position: 0.6; color: Qt.rgba(0, 0, 0, 0.35) }
+                    GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.8) }
+                    GradientStop { position: 0.6; color: Qt.rgba(0, 0, 0, 0.5) }
                     GradientStop { position: 1; color: "transparent" }
                 }
             }
@@ -173,11 +194,11 @@ Popup {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                height: (viewer.controller && viewer.controller.inTrash ? trashBar.height : bottomBar.height) + 40
+                height: (viewer.controller && viewer.controller.inTrash ? trashBar.height : bottomBar.height) + 16
                 gradient: Gradient {
                     GradientStop { position: 0; color: "transparent" }
-                    GradientStop { position: 0.4; color: Qt.rgba(0, 0, 0, 0.35) }
-                    GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.6) }
+                    GradientStop { position: 0.4; color: Qt.rgba(0, 0, 0, 0.5) }
+                    GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.8) }
                 }
             }
 

@@ -100,18 +100,18 @@ Item {
         ]
         // The picture's shadow: black at 0x8A fading out over the margin, in layers of a few pixels.
         Repeater {
-            model: page.ready ? 6 : 0
+            model: page.ready ? 12 : 0
             delegate: Rectangle {
                 required property int index
-                readonly property real spread: page.margin * (index + 1) / 6
+                readonly property real spread: page.margin * (index + 1) / 12
                 x: page.pictureRect.x - spread
                 y: page.pictureRect.y - spread
                 width: page.pictureRect.width + 2 * spread
                 height: page.pictureRect.height + 2 * spread
                 radius: spread
                 color: "black"
-                // Six layers where they all overlap add up to about 0x8A.
-                opacity: 0.12
+                // Twelve layers where they all overlap add up to about 0x8A.
+                opacity: 0.063
             }
         }
         Image {
