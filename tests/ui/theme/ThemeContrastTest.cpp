@@ -25,7 +25,8 @@ struct Pair {
 // dialogs and sheets, the notices (message and action) and the pairing page's two answers.
 const Pair kPairs[] = {
     {"primary / on-primary", nullptr, nullptr, &ColorScheme::primary, &ColorScheme::onPrimary},
-    {"primary container / on", nullptr, nullptr, &ColorScheme::primaryContainer, &ColorScheme::onPrimaryContainer},
+    {"primary container / on", nullptr, nullptr, &ColorScheme::primaryContainer,
+     &ColorScheme::onPrimaryContainer},
     {"secondary container / on", nullptr, nullptr, &ColorScheme::secondaryContainer,
      &ColorScheme::onSecondaryContainer},
     {"error / on-error", nullptr, nullptr, &ColorScheme::error, &ColorScheme::onError},
@@ -36,9 +37,11 @@ const Pair kPairs[] = {
      &ColorScheme::onSurfaceVariant},
     {"highest container / on-surface-variant", nullptr, nullptr, &ColorScheme::surfaceContainerHighest,
      &ColorScheme::onSurfaceVariant},
-    {"notice / on-inverse-surface", nullptr, nullptr, &ColorScheme::inverseSurface, &ColorScheme::onInverseSurface},
+    {"notice / on-inverse-surface", nullptr, nullptr, &ColorScheme::inverseSurface,
+     &ColorScheme::onInverseSurface},
     {"notice / its action", nullptr, nullptr, &ColorScheme::inverseSurface, &ColorScheme::inversePrimary},
-    {"floating button", &ThemeData::floatingActionButtonBackground, &ThemeData::floatingActionButtonForeground},
+    {"floating button", &ThemeData::floatingActionButtonBackground,
+     &ThemeData::floatingActionButtonForeground},
     {"approve", &ThemeData::approveBackground, &ThemeData::approveForeground},
     {"decline", &ThemeData::declineBackground, &ThemeData::declineForeground},
 };
@@ -67,15 +70,21 @@ TEST(ThemeContrastTest, everyTextOnAFillReadsInBothThemesForEverySeed) {
       }
       // The dark theme's raised buttons draw white on the low container they stand on.
       if (theme.elevatedButtonForeground) {
-        EXPECT_GE(color::contrastRatio(theme.colorScheme.surfaceContainerLow, *theme.elevatedButtonForeground), 4.5);
+        EXPECT_GE(
+            color::contrastRatio(theme.colorScheme.surfaceContainerLow, *theme.elevatedButtonForeground),
+            4.5);
       }
     }
   }
 }
 
 TEST(ThemeContrastTest, theRatioFollowsRelativeLuminance) {
-  struct Case { color::Argb a, b; double ratio; };
-  const Case cases[] = {{0xff000000, 0xffffffff, 21.0}, {0xff777777, 0xff777777, 1.0},
+  struct Case {
+    color::Argb a, b;
+    double ratio;
+  };
+  const Case cases[] = {{0xff000000, 0xffffffff, 21.0},
+                        {0xff777777, 0xff777777, 1.0},
                         // white on a plain mid green: too faint to read
                         {0xff4caf50, 0xffffffff, 2.78}};
   for (const auto& c : cases) {
