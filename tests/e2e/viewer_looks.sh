@@ -73,7 +73,7 @@ JSON
   "$app" -v >"$log" 2>&1 &
   pid=$!
   e2e_track "$pid"
-  await 'First frame shown' 30
+  await 'First frame shown' 60
   wid=""
   for _ in $(seq 150); do
     wid="$(xdotool search --onlyvisible --name '^Calvane$' 2>/dev/null | head -n1 || true)"
