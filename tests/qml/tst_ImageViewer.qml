@@ -74,12 +74,14 @@ Item {
             // The paging buttons show while the pointer is over the viewer.
             mouseMove(root, 400, 300)
             tryCompare(findChild(view, "viewerNext"), "visible", true)
+            tryCompare(findChild(view, "viewerPrevious"), "visible", true)
+            // The row lays out the buttons once they show.
+            tryVerify(function() { return xOf("viewerPrevious") < xOf("viewerNext") }, 1000, "next at the right")
             verify(xOf("viewerClose") < xOf("viewerTitle"))
-            verify(xOf("viewerPrevious") < xOf("viewerNext"))
             view.rightToLeft = true
             tryVerify(function() { return xOf("viewerClose") > xOf("viewerTitle") }, 1000, "close at the right")
+            tryVerify(function() { return xOf("viewerPrevious") > xOf("viewerNext") }, 1000, "next at the left")
             verify(xOf("viewerMenu") < xOf("viewerTitle"), "menu at the left")
-            verify(xOf("viewerPrevious") > xOf("viewerNext"), "next at the left")
             // The left arrow points at the next picture, the right one back.
             keyClick(Qt.Key_Left)
             tryCompare(c, "currentIndex", 2)
