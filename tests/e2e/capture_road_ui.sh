@@ -66,7 +66,7 @@ pass "B's pairing request page shows A"
 
 # ---- 2. B declines; A asks again; B approves.
 app_mark a
-app_click_colour b F44336
+app_click_colour b BA1A1A
 app_await a 'Notice: Bravo: Pairing request declined' 10 >/dev/null
 app_await b 'Route closed: PairingRequestPage\.qml' 5 >/dev/null
 sleep 0.4
@@ -80,7 +80,7 @@ road_open_add_device again
 road_submit_address 10.77.0.2
 road_confirm_pairing
 app_mark a
-app_click_colour b 4CAF50
+app_click_colour b 006E1C
 app_await a 'Notice: Paired with Bravo' 10 >/dev/null
 sleep 0.4
 shots 06 approved

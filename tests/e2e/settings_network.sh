@@ -119,7 +119,7 @@ road_submit_address 10.77.0.2
 road_confirm_pairing
 shots 04 request-reaches-b
 app_mark a
-app_click_colour b 4CAF50
+app_click_colour b 006E1C
 app_await a 'Notice: Paired with Bravo' 10 >/dev/null
 pass "pairing requests allowed again: A's request reaches B's page and B approves it"
 sleep 0.5

@@ -15,6 +15,8 @@ Item {
         home: Component { Item {} }
     }
 
+    SignalSpy { id: easing; target: Colors; signalName: "primaryChanged" }
+
     TestCase {
         name: "AccentColorDialog"
         when: windowShown
@@ -43,6 +45,18 @@ Item {
         function pickRed(dialog) {
             mouseClick(inBody(dialog, "swatch_red"))
             tryVerify(function() { return !Qt.colorEqual(Theme.primary, before) }, 2000, "recoloured at once")
+        }
+
+        // The views' colours ease over the theme's transition instead of jumping: many steps, then
+        // the new scheme's colour.
+        function test_the_views_colours_ease_to_the_new_scheme() {
+            const dialog = open()
+            easing.clear()
+            pickRed(dialog)
+            tryVerify(function() { return Qt.colorEqual(Colors.primary, Theme.primary) }, 1000)
+            verify(easing.count > 2, "eased in " + easing.count + " steps")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return Qt.colorEqual(Theme.primary, before) }, 2000, "colour back")
         }
 
         function test_closing_without_ok_restores_the_colour_data() {

@@ -52,6 +52,41 @@ Item {
             tryCompare(dialog, "visible", false)
         }
 
+        // The answers share one look: sentence case, fully rounded, the label in the fill's own
+        // on-colour; a destructive confirmation reads "Delete" on the error colour.
+        function test_answers_draw_their_label_in_the_fills_on_colour_data() {
+            return [
+                { tag: "confirm", file: "ConfirmDialog.qml", props: { message: "x" }, button: "confirmOk",
+                  text: "OK", fill: "primary", content: "contentOnPrimary" },
+                { tag: "destructive", file: "ConfirmDialog.qml", props: { message: "x", destructive: true },
+                  button: "confirmOk", text: "Delete", fill: "error", content: "contentOnError" },
+                { tag: "text input", file: "TextInputDialog.qml", props: { initialText: "" }, button: "textInputOk",
+                  text: "OK", fill: "primary", content: "contentOnPrimary" },
+                { tag: "error sheet", file: "MessageSheet.qml", kind: "sheet",
+                  props: { buttonLabel: "Restart Server", errorStyle: true }, button: "messageSheetButton",
+                  text: "Restart Server", fill: "error", content: "contentOnError" },
+            ]
+        }
+        function test_answers_draw_their_label_in_the_fills_on_colour(data) {
+            const view = open(data.kind || "dialog", data.file, data.props)
+            const button = findChild(view, data.button)
+            compare(button.text, data.text)
+            compare(button.font.capitalization, Font.MixedCase)
+            verify(Qt.colorEqual(button.background.color, Colors[data.fill]), "fill " + button.background.color)
+            verify(Qt.colorEqual(button.contentItem.color, Colors[data.content]), "label " + button.contentItem.color)
+            compare(button.background.radius, button.background.height / 2)
+        }
+
+        function test_sheets_darken_the_page_behind() {
+            const sheet = open("sheet", "MessageSheet.qml", { buttonLabel: "Restart Server" })
+            const scrim = sheet.Overlay.modal
+            verify(scrim, "a scrim of the sheet's own")
+            tryVerify(function() { const c = sheet.parent.children; for (let i = 0; i < c.length; ++i)
+                                       if (c[i].color !== undefined && c[i].visible
+                                           && Qt.colorEqual(c[i].color, Qt.rgba(0, 0, 0, 0.32))) return true
+                                   return false }, 1000, "the dark scrim lies over the page")
+        }
+
         function test_confirm_dialog_dismissed_gives_no_result() {
             const dialog = open("dialog", "ConfirmDialog.qml", { titleText: "Delete?", message: "x" })
             mouseClick(root, 5, 5)  // outside

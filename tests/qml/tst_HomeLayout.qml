@@ -14,6 +14,8 @@ Item {
         height: 700
         controller: testHome
     }
+    // The window's notices, as the application frame draws them over the home page.
+    SnackBarView { id: notices; presenter: SnackBars; reportsHeight: true }
 
     TestCase {
         name: "HomeLayout"
@@ -100,6 +102,31 @@ Item {
             home.width = 900
             testHome.switchHomeTab(3)
             verify(!fab.visible)
+        }
+
+        function test_notices_stand_above_the_compact_bottom_bar() {
+            const bar = findChild(notices, "snackBar")
+            SnackBars.showInfo("Saved")
+            tryCompare(bar, "visible", true)
+            tryCompare(bar, "y", 700 - 80 - bar.height)
+            home.width = 900
+            tryCompare(bar, "y", 700 - bar.height)
+            SnackBars.dismiss(SnackBars.serial)
+        }
+
+        function test_a_viewer_hides_the_floating_button_and_the_windows_notices() {
+            const fab = findChild(home, "floatingButton")
+            SnackBars.showInfo("Saved")
+            verify(fab.visible)
+            verify(notices.visible)
+            Viewer.setShown(root, true)
+            verify(!fab.visible)
+            verify(!notices.visible)
+            compare(SnackBars.barHeight, 0)
+            Viewer.setShown(root, false)
+            verify(fab.visible)
+            verify(notices.visible)
+            SnackBars.dismiss(SnackBars.serial)
         }
 
         function test_server_error_shows_in_both_layouts() {

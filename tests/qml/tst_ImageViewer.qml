@@ -67,6 +67,36 @@ Item {
             tryCompare(view, "visible", false)
         }
 
+        function test_right_to_left_mirrors_the_bars_and_the_paging_keys() {
+            const view = openViewer([item("A"), item("B"), item("C")], 1)
+            const c = view.controller
+            function xOf(name) { const i = findChild(view, name); return i.mapToItem(root, 0, 0).x }
+            // The paging buttons show while the pointer is over the viewer.
+            mouseMove(root, 400, 300)
+            tryCompare(findChild(view, "viewerNext"), "visible", true)
+            tryCompare(findChild(view, "viewerPrevious"), "visible", true)
+            // The row lays out the buttons once they show.
+            tryVerify(function() { return xOf("viewerPrevious") < xOf("viewerNext") }, 1000, "next at the right")
+            verify(xOf("viewerClose") < xOf("viewerTitle"))
+            view.rightToLeft = true
+            tryVerify(function() { return xOf("viewerClose") > xOf("viewerTitle") }, 1000, "close at the right")
+            tryVerify(function() { return xOf("viewerPrevious") > xOf("viewerNext") }, 1000, "next at the left")
+            verify(xOf("viewerMenu") < xOf("viewerTitle"), "menu at the left")
+            // The left arrow points at the next picture, the right one back.
+            keyClick(Qt.Key_Left)
+            tryCompare(c, "currentIndex", 2)
+            keyClick(Qt.Key_Right)
+            tryCompare(c, "currentIndex", 1)
+        }
+
+        function test_the_viewer_tells_while_it_shows() {
+            verify(!Viewer.showing)
+            const view = openViewer([item("A")], 0)
+            verify(Viewer.showing)
+            keyClick(Qt.Key_Escape)
+            tryCompare(Viewer, "showing", false)
+        }
+
         function test_delete_key_moves_to_trash_or_asks_in_the_trash() {
             let view = openViewer([item("A"), item("B")], 0)
             keyClick(Qt.Key_Delete)

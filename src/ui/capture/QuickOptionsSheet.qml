@@ -34,11 +34,10 @@ SheetPanel {
         }
         Divider { Layout.fillWidth: true; implicitHeight: 16 }
         Item { Layout.preferredHeight: 7 }
-        Button {
+        FilledButton {
             objectName: "quickOptionsClose"
             Layout.alignment: Qt.AlignHCenter
             text: Tr.text("close")
-            highlighted: true
             onClicked: sheet.finish(undefined)
         }
     }

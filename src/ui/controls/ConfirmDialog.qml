@@ -3,10 +3,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
 
-// Two answers: OK closes with true, Cancel with false; dismissing gives no result.
+// Two answers: OK closes with true, Cancel with false; dismissing gives no result. A destructive
+// confirmation names its answer "Delete" and fills it with the error colour.
 DialogFrame {
     id: dialog
     property string message
+    property bool destructive: false
 
     Label {
         Layout.fillWidth: true
@@ -16,8 +18,17 @@ DialogFrame {
     }
     actions: [
         Item { Layout.preferredWidth: 8 },
-        Button { objectName: "confirmOk"; text: Tr.text("ok"); highlighted: true; onClicked: dialog.finish(true) },
-        Button { objectName: "confirmCancel"; text: Tr.text("cancel"); flat: true; onClicked: dialog.finish(false) },
+        FilledButton {
+            objectName: "confirmOk"
+            destructive: dialog.destructive
+            text: { Tr.revision; return Tr.text(dialog.destructive ? "delete" : "ok") }
+            onClicked: dialog.finish(true)
+        },
+        TextButton {
+            objectName: "confirmCancel"
+            text: { Tr.revision; return Tr.text("cancel") }
+            onClicked: dialog.finish(false)
+        },
         Item { Layout.fillWidth: true }
     ]
 }

@@ -33,7 +33,9 @@ Dialog {
         elide: Label.ElideRight
         padding: 24
         bottomPadding: 0
+        // The one heading style of dialogs and sheets: headline size at bold weight (SheetCard's too).
         font.pixelSize: 24
+        font.weight: Font.Bold
         color: Colors.contentOnSurface
         background: null
     }

@@ -45,16 +45,14 @@ DialogFrame {
     }
 
     actions: [
-        Button {
+        FilledButton {
             objectName: "addDeviceConfirm"
-            highlighted: true
             enabled: !dialog.controller.busy
             text: { Tr.revision; return Tr.text("ok") }
             onClicked: dialog.controller.submit(addressField.text)
         },
-        Button {
+        TextButton {
             objectName: "addDeviceCancel"
-            flat: true
             text: { Tr.revision; return Tr.text("cancel") }
             onClicked: dialog.finish(undefined)
         }

@@ -106,16 +106,14 @@ DialogFrame {
 
     actions: [
         Item { Layout.preferredWidth: 8 },
-        Button {
+        FilledButton {
             objectName: "editFavoriteOk"
             text: Tr.text("ok")
-            highlighted: true
             onClicked: dialog.finish(editor.saveToMap(nameField.text))
         },
-        Button {
+        TextButton {
             objectName: "editFavoriteCancel"
             text: Tr.text("cancel")
-            flat: true
             onClicked: dialog.finish(undefined)
         },
         Item { Layout.fillWidth: true }

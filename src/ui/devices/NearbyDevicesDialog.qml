@@ -25,6 +25,7 @@ DialogFrame {
             text: { Tr.revision; return Tr.text("nearbyDevices") }
             textFormat: Text.PlainText
             font.pixelSize: 24
+            font.weight: Font.Bold
             elide: Text.ElideRight
         }
         RefreshScanButton {

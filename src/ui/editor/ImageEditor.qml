@@ -73,9 +73,8 @@ Popup {
                     Material.foreground: "white"
                     onClicked: { editor.reset(); stage.resetView() }
                 }
-                Button {
+                FilledButton {
                     objectName: "editorDone"
-                    highlighted: true
                     text: Tr.text("done")
                     onClicked: root.done()
                 }

@@ -187,10 +187,9 @@ Item {
                             wrapMode: Text.Wrap
                             horizontalAlignment: Text.AlignHCenter
                         }
-                        Button {
+                        FilledButton {
                             objectName: "emptyNowButton"
                             visible: ownController.visibleCount > 0
-                            highlighted: true
                             text: { Tr.revision; return Tr.text("emptyNow") }
                             onClicked: ownController.emptyTrash()
                         }

@@ -35,6 +35,8 @@ QCoro::Task<bool> confirmDialog(Navigator* navigator, QString title, QString mes
   QVariantMap properties;
   properties.insert(u"titleText"_s, title);
   properties.insert(u"message"_s, message);
+  // Every confirmation asked here deletes for good: its answer reads "Delete" in the error colour.
+  properties.insert(u"destructive"_s, true);
   const auto result =
       co_await navigator->push(RouteKind::dialog, QUrl(u"qrc:/qt/qml/Calvane/ConfirmDialog.qml"_s), properties);
   co_return result && result->toBool();

@@ -105,7 +105,9 @@ Page {
                 compact: page.compact
                 label: { Tr.revision; return Tr.text("approve") }
                 codePoint: 0xE5CA  // check
-                fill: Qt.rgba(76 / 255, 175 / 255, 80 / 255, 1)
+                // Green and red taken to the theme's tones, so their labels read in both themes.
+                fill: Colors.approve
+                content: Colors.contentOnApprove
                 enabled: page.controller && !page.controller.busy
                 onClicked: page.controller.approve()
             }
@@ -116,7 +118,8 @@ Page {
                 compact: page.compact
                 label: { Tr.revision; return Tr.text("decline") }
                 codePoint: 0xE5CD  // close
-                fill: Qt.rgba(244 / 255, 67 / 255, 54 / 255, 1)
+                fill: Colors.decline
+                content: Colors.contentOnDecline
                 enabled: page.controller && !page.controller.busy
                 onClicked: page.controller.decline()
             }

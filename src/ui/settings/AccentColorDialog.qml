@@ -53,7 +53,7 @@ DialogFrame {
 
     actions: [
         Item { Layout.preferredWidth: 8 },
-        Button {
+        FilledButton {
             objectName: "accentOk"
             text: { Tr.revision; return Tr.text("ok") }
             highlighted: true
@@ -63,7 +63,7 @@ DialogFrame {
                 dialog.finish(true)
             }
         },
-        Button {
+        TextButton {
             objectName: "accentCancel"
             text: { Tr.revision; return Tr.text("cancel") }
             flat: true

@@ -89,6 +89,7 @@ DialogFrame {
             text: dialog.titleText
             textFormat: Text.PlainText
             font.pixelSize: 24
+            font.weight: Font.Bold
             color: Colors.contentOnSurface
         }
         Label {
@@ -183,13 +184,12 @@ DialogFrame {
 
     actions: [
         Item { Layout.preferredWidth: 8 },
-        Button {
+        FilledButton {
             objectName: "networkSettingsOk"
             text: dialog.t("ok")
-            highlighted: true
             enabled: !network.saving
             onClicked: dialog.save()
         },
-        Button { objectName: "networkSettingsCancel"; text: dialog.t("cancel"); flat: true; onClicked: dialog.finish(undefined) }
+        TextButton { objectName: "networkSettingsCancel"; text: dialog.t("cancel"); onClicked: dialog.finish(undefined) }
     ]
 }

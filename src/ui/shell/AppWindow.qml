@@ -14,13 +14,19 @@ ApplicationWindow {
     property alias contentSource: content.source
     property alias rootView: content.item
 
+    // Controls take their colours from these; they ease over the theme's transition like the views'.
+    Behavior on primaryColor { ColorAnimation { duration: 200; easing.type: Easing.Linear } }
+    Behavior on surfaceColor { ColorAnimation { duration: 200; easing.type: Easing.Linear } }
+    Behavior on surfaceTextColor { ColorAnimation { duration: 200; easing.type: Easing.Linear } }
+    // Sentence case on every button and tab: the style would capitalise their labels.
+    font.capitalization: Font.MixedCase
+
     Material.theme: darkTheme ? Material.Dark : Material.Light
     Material.primary: primaryColor
     Material.accent: primaryColor
     Material.background: surfaceColor
     Material.foreground: surfaceTextColor
     color: surfaceColor
-    Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.Linear } }
 
     Loader {
         id: content

@@ -123,6 +123,13 @@ Item {
                 }
             }
 
+            // Notices stand above the compact layout's bottom bar while the home page is on top.
+            Binding {
+                target: SnackBars
+                property: "bottomInset"
+                value: home.compact && Navigator.depth === 0 ? bottomBar.height : 0
+            }
+
             HomeBottomBar {
                 id: bottomBar
                 objectName: "homeBottomBar"
@@ -140,15 +147,17 @@ Item {
                 objectName: "floatingButton"
                 readonly property int tab: home.controller ? home.controller.currentTab : 0
                 readonly property bool zoomed: home.controller && home.controller.galleryZoom !== 0
-                visible: tab === 0 || tab === 2 || (tab === 1 && !(home.controller && home.controller.gallerySelecting))
+                // Never over a viewer, whose veil lets the page show through.
+                visible: !Viewer.showing
+                         && (tab === 0 || tab === 2 || (tab === 1 && !(home.controller && home.controller.gallerySelecting)))
                 width: 56
                 height: 56
                 radius: 28
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 16
-                // Above the bottom bar, and above a notice on the window's bottom edge while it shows.
-                anchors.bottomMargin: 16 + Math.max(home.compact ? bottomBar.height : 0, SnackBars.barHeight)
+                // Above the bottom bar, and above a notice standing on it (or on the window's edge).
+                anchors.bottomMargin: 16 + (home.compact ? bottomBar.height : 0) + SnackBars.barHeight
                 Behavior on anchors.bottomMargin { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
                 highlighted: true
                 ToolTip.visible: hovered

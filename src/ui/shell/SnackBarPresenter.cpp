@@ -1,5 +1,7 @@
 #include "ui/shell/SnackBarPresenter.h"
 
+#include <algorithm>
+
 #include "ui/controls/MaterialIcons.h"
 #include "ui/controls/QmlScope.h"
 
@@ -37,7 +39,13 @@ void SnackBarPresenter::show(const SnackBarOptions& options) {
   m_options = options;
   m_visible = true;
   ++m_serial;
-  m_timer.start(options.durationMs);
+  // A bar that comes while the pointer rests where bars show starts held too.
+  if (m_held) {
+    m_timer.stop();
+    m_remainingWhileHeld = durationMs();
+  } else {
+    m_timer.start(durationMs());
+  }
   Q_EMIT changed();
 }
 
@@ -57,6 +65,35 @@ void SnackBarPresenter::setBarHeight(qreal height) {
   if (qFuzzyCompare(height + 1, m_barHeight + 1)) return;
   m_barHeight = height;
   Q_EMIT barHeightChanged();
+}
+
+int SnackBarPresenter::durationMs() const {
+  return m_options.action ? std::max(m_options.durationMs, kMinimumActionDurationMs) : m_options.durationMs;
+}
+
+int SnackBarPresenter::remainingMs() const {
+  if (!m_visible) return 0;
+  return m_held ? m_remainingWhileHeld : std::max(0, m_timer.remainingTime());
+}
+
+void SnackBarPresenter::setBottomInset(qreal inset) {
+  if (qFuzzyCompare(inset + 1, m_bottomInset + 1)) return;
+  m_bottomInset = inset;
+  Q_EMIT bottomInsetChanged();
+}
+
+void SnackBarPresenter::setHeld(bool held) {
+  if (held == m_held) return;
+  m_held = held;
+  if (m_visible) {
+    if (held) {
+      m_remainingWhileHeld = std::max(0, m_timer.remainingTime());
+      m_timer.stop();
+    } else {
+      m_timer.start(m_remainingWhileHeld);
+    }
+  }
+  Q_EMIT heldChanged();
 }
 
 void SnackBarPresenter::showInfo(const QString& message) { showInfoSnackBar(message); }

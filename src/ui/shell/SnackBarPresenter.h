@@ -38,6 +38,10 @@ class SnackBarPresenter : public QObject, public SnackBarHost {
   // The drawn bar's height, told by the view, so that controls on the bottom edge (the floating button)
   // can move out of its way.
   Q_PROPERTY(qreal barHeight READ barHeight WRITE setBarHeight NOTIFY barHeightChanged)
+  // Room kept free below a fixed bar: the compact home page's bottom bar, which a notice must not hide.
+  Q_PROPERTY(qreal bottomInset READ bottomInset WRITE setBottomInset NOTIFY bottomInsetChanged)
+  // While the pointer rests on the bar its time stands still (the view tells).
+  Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY heldChanged)
 
  public:
   explicit SnackBarPresenter(QObject* parent = nullptr);
@@ -70,13 +74,24 @@ class SnackBarPresenter : public QObject, public SnackBarHost {
   qreal marginBottom() const { return m_options.margin ? m_options.margin->bottom() : 0; }
   QString contentRole() const;
   QString backgroundRole() const;
-  int durationMs() const { return m_options.durationMs; }
+  // How long the bar shows: its own duration, but a bar with an action stays long enough to reach it.
+  int durationMs() const;
+  // What is left of that time; the whole of what was left while held.
+  int remainingMs() const;
   qreal barHeight() const { return m_barHeight; }
   void setBarHeight(qreal height);
+  qreal bottomInset() const { return m_bottomInset; }
+  void setBottomInset(qreal inset);
+  bool held() const { return m_held; }
+  void setHeld(bool held);
+
+  static constexpr int kMinimumActionDurationMs = 10000;
 
  Q_SIGNALS:
   void changed();
   void barHeightChanged();
+  void bottomInsetChanged();
+  void heldChanged();
 
  private:
   void hide();
@@ -87,6 +102,9 @@ class SnackBarPresenter : public QObject, public SnackBarHost {
   QTimer m_timer;
   bool m_installed = false;
   qreal m_barHeight = 0;
+  qreal m_bottomInset = 0;
+  bool m_held = false;
+  int m_remainingWhileHeld = 0;
 };
 
 // "SnackBars" in QML: the shell's presenter (the engine's scope). A wrapper, since Qt 6.4 makes a default-constructible singleton with its

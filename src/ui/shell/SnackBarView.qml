@@ -13,6 +13,8 @@ Item {
     // The window's own view tells the presenter how tall a fixed bar is, so the floating button rises.
     property bool reportsHeight: false
     anchors.fill: parent
+    // The window's own view steps aside while a viewer shows: the viewer draws the bars on its veil.
+    visible: !(reportsHeight && Viewer.showing)
 
     function colorFor(role, fallback) {
         const c = Colors.role(role)
@@ -35,7 +37,9 @@ Item {
         x: floating ? view.presenter.marginLeft : 0
         width: view.width - (floating ? view.presenter.marginLeft + view.presenter.marginRight : 0)
         height: row.implicitHeight + 28
-        property real restY: view.height - height - (floating ? view.presenter.marginBottom : 0)
+        // A fixed bar stands on what the page keeps free below it (the compact home's bottom bar).
+        property real restY: view.height - height - (floating ? view.presenter.marginBottom
+                                                              : view.reportsHeight ? view.presenter.bottomInset : 0)
         y: restY
         radius: floating ? 4 : 0
         color: view.colorFor(view.presenter.backgroundRole, Colors.inverseSurface)
@@ -45,6 +49,13 @@ Item {
             target: view.presenter
             function onSerialChanged() { bar.y = Qt.binding(function() { return bar.restY }) }
         }
+
+        // Resting the pointer on the bar holds its time, so its action can be reached and read.
+        HoverHandler {
+            id: hover
+            onHoveredChanged: view.presenter.held = hovered
+        }
+        onVisibleChanged: if (!visible && hover.hovered) view.presenter.held = false
 
         DragHandler {
             id: swipe
@@ -93,11 +104,11 @@ Item {
                 // primary is the colour meant for actions on an inverse surface.
                 contentItem: Label {
                     text: view.presenter.actionLabel
-                    font.capitalization: Font.AllUppercase
+                    font.capitalization: Font.MixedCase
                     font.weight: Font.Medium
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    color: view.presenter.contentRole === "default" ? Theme.inversePrimary : bar.contentColor
+                    color: view.presenter.contentRole === "default" ? Colors.inversePrimary : bar.contentColor
                 }
                 onClicked: view.presenter.triggerAction()
             }

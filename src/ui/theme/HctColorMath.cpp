@@ -101,6 +101,12 @@ double contrastRatioOfTones(double toneA, double toneB) {
   return (lighter + 5.0) / (darker + 5.0);
 }
 
+double contrastRatio(Argb a, Argb b) {
+  const double ya = xyzFromArgb(a)[1];
+  const double yb = xyzFromArgb(b)[1];
+  return (std::max(ya, yb) + 5.0) / (std::min(ya, yb) + 5.0);
+}
+
 double sanitizeDegrees(double degrees) {
   degrees = std::fmod(degrees, 360.0);
   if (degrees < 0) degrees += 360.0;

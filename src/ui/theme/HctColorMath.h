@@ -51,6 +51,8 @@ Argb argbFromLstar(double lstar);
 
 // The WCAG contrast ratio (1..21) of two tones: it depends on luminance only, so on L* only.
 double contrastRatioOfTones(double toneA, double toneB);
+// The contrast ratio of two opaque sRGB colours (1 to 21), from their relative luminances.
+double contrastRatio(Argb a, Argb b);
 
 double sanitizeDegrees(double degrees);  // into [0, 360)
 

@@ -42,6 +42,10 @@ class Theme : public QObject {
   Q_PROPERTY(QColor floatingActionButtonBackground READ floatingActionButtonBackground NOTIFY changed)
   Q_PROPERTY(QColor floatingActionButtonForeground READ floatingActionButtonForeground NOTIFY changed)
   Q_PROPERTY(QColor dialogBackground READ dialogBackground NOTIFY changed)
+  Q_PROPERTY(QColor approveBackground READ approveBackground NOTIFY changed)
+  Q_PROPERTY(QColor approveForeground READ approveForeground NOTIFY changed)
+  Q_PROPERTY(QColor declineBackground READ declineBackground NOTIFY changed)
+  Q_PROPERTY(QColor declineForeground READ declineForeground NOTIFY changed)
   Q_PROPERTY(QColor primary READ primary NOTIFY changed)
   Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
   Q_PROPERTY(QColor primaryContainer READ primaryContainer NOTIFY changed)
@@ -138,6 +142,10 @@ class Theme : public QObject {
     return QColor::fromRgba(current().floatingActionButtonForeground);
   }
   QColor dialogBackground() const { return QColor::fromRgba(current().dialogBackground); }
+  QColor approveBackground() const { return QColor::fromRgba(current().approveBackground); }
+  QColor approveForeground() const { return QColor::fromRgba(current().approveForeground); }
+  QColor declineBackground() const { return QColor::fromRgba(current().declineBackground); }
+  QColor declineForeground() const { return QColor::fromRgba(current().declineForeground); }
 
   QColor primary() const { return role(&ColorScheme::primary); }
   QColor onPrimary() const { return role(&ColorScheme::onPrimary); }

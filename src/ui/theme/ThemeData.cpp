@@ -10,6 +10,7 @@ namespace {
 
 constexpr color::Argb kWhite = 0xffffffff;
 constexpr color::Argb kTransparent = 0x00000000;
+constexpr color::Argb kApproveGreen = 0xff4caf50;
 
 Brightness opposite(Brightness brightness) {
   return brightness == Brightness::dark ? Brightness::light : Brightness::dark;
@@ -58,6 +59,13 @@ ThemeData buildTheme(Brightness brightness, const std::optional<QColor>& primary
     theme.floatingActionButtonForeground = scheme.onPrimary;
   }
   theme.dialogBackground = scheme.surfaceContainer;
+
+  const auto green = color::TonalPalette::fromArgb(kApproveGreen);
+  const bool dark = brightness == Brightness::dark;
+  theme.approveBackground = green.tone(dark ? 80 : 40);
+  theme.approveForeground = green.tone(dark ? 20 : 100);
+  theme.declineBackground = scheme.error;
+  theme.declineForeground = scheme.onError;
   return theme;
 }
 

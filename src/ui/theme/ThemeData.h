@@ -43,6 +43,13 @@ struct ThemeData {
 
   color::Argb dialogBackground = 0;
 
+  // The pairing page's two answers: a green for Approve (the hue of a plain green, taken to the
+  // scheme's primary tones so its label reads in both brightnesses) and the scheme's error for Decline.
+  color::Argb approveBackground = 0;
+  color::Argb approveForeground = 0;
+  color::Argb declineBackground = 0;
+  color::Argb declineForeground = 0;
+
   bool isDark() const { return colorScheme.brightness == Brightness::dark; }
   bool operator==(const ThemeData&) const = default;
 };

@@ -12,6 +12,11 @@ Popup {
     property var controller
     readonly property bool controlsVisible: hover.hovered
     readonly property color veil: Qt.rgba(0, 0, 0, Colors.dark ? 0x73 / 255 : 0x8A / 255)
+    // Right-to-left: close and title swap sides, and the next picture lies to the left.
+    property bool rightToLeft: Tr.rightToLeft
+
+    // White icons with a dark rim, so they read over a white picture as well as a dark one.
+    component ShadedIcon: Icon { color: "white"; style: Text.Outline; styleColor: "#8A000000" }
 
     parent: Overlay.overlay
     x: 0
@@ -30,6 +35,9 @@ Popup {
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150 } }
 
     Component.onCompleted: {
+        // Shown from its creation on: the window may be hidden for a capture while it opens, and
+        // the opening transition then waits for it.
+        Viewer.setShown(viewer, true)
         if (!controller) return
         controller.adoptBy(viewer)
         controller.routeId = routeId
@@ -38,6 +46,7 @@ Popup {
         body.forceActiveFocus()
         if (controller) controller.onShown()
     }
+    onClosed: Viewer.setShown(viewer, false)
 
     Connections {
         target: viewer.controller
@@ -48,7 +57,7 @@ Popup {
         function onPageJumpRequested(page) {
             pager.highlightMoveDuration = 0
             pager.currentIndex = page
-            pager.positionViewAtIndex(page, ListView.Beginning)
+            pager.placeAt(page)
         }
     }
 
@@ -56,6 +65,8 @@ Popup {
         id: body
         objectName: "imageViewerBody"
         focus: true
+        LayoutMirroring.enabled: viewer.rightToLeft
+        LayoutMirroring.childrenInherit: true
 
         HoverHandler { id: hover }
 
@@ -75,8 +86,8 @@ Popup {
             }
             switch (event.key) {
             case Qt.Key_Delete: c.deleteKey(); break
-            case Qt.Key_Right: c.next(); break
-            case Qt.Key_Left: c.previous(); break
+            case Qt.Key_Right: viewer.rightToLeft ? c.previous() : c.next(); break
+            case Qt.Key_Left: viewer.rightToLeft ? c.next() : c.previous(); break
             case Qt.Key_Backspace:
             case Qt.Key_Escape:
             case Qt.Key_Exit: c.close(""); break
@@ -88,9 +99,15 @@ Popup {
         ListView {
             id: pager
             objectName: "viewerPager"
-            width: parent.width
-            height: parent.height
+            // The viewer's own size, known from the start (its content item is sized later): the first
+            // page is placed on it.
+            width: viewer.width
+            height: viewer.height
             orientation: ListView.Horizontal
+            // The direction is the pager's own from the start: one inherited later left the view on
+            // the wrong page when it opened in a right-to-left language.
+            LayoutMirroring.enabled: false
+            layoutDirection: viewer.rightToLeft ? Qt.RightToLeft : Qt.LeftToRight
             snapMode: ListView.SnapOneItem
             highlightRangeMode: ListView.StrictlyEnforceRange
             highlightMoveDuration: 0
@@ -100,7 +117,20 @@ Popup {
             cacheBuffer: width
             model: viewer.controller ? viewer.controller.pages : null
             currentIndex: viewer.controller ? viewer.controller.currentIndex : 0
-            Component.onCompleted: positionViewAtIndex(currentIndex, ListView.Beginning)
+            // Places page i at once. A right-to-left view already stands on its current page (the
+            // highlight range keeps it there), and placing it by index there lands half a page off.
+            function placeAt(i) {
+                if (layoutDirection === Qt.RightToLeft) currentIndex = i
+                else positionViewAtIndex(i, ListView.Beginning)
+            }
+            Component.onCompleted: placeAt(currentIndex)
+            // A new width moves every page; the shown one is brought back once they have moved.
+            onWidthChanged: if (viewer.controller && !moving) Qt.callLater(bringBack, viewer.controller.currentIndex)
+            function bringBack(i) {
+                const page = itemAtIndex(i)
+                if (layoutDirection === Qt.RightToLeft && page) contentX = page.x
+                else placeAt(i)
+            }
             onCurrentIndexChanged: if (viewer.controller) viewer.controller.onPageChanged(currentIndex)
             Behavior on y { enabled: !dismiss.active; NumberAnimation { duration: 200 } }
 
@@ -142,11 +172,38 @@ Popup {
             }
         }
 
-        // Top bar, the paging row and the bottom bar over the pages.
+        // Top bar, the paging row and the bottom bar over the pages, each on its own scrim so that
+        // neither the page behind the veil nor a light picture swallows them.
         Item {
             anchors.fill: parent
 
+            Rectangle {
+                objectName: "viewerTopScrim"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                height: topBar.height + 16
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.8) }
+                    GradientStop { position: 0.6; color: Qt.rgba(0, 0, 0, 0.5) }
+                    GradientStop { position: 1; color: "transparent" }
+                }
+            }
+            Rectangle {
+                objectName: "viewerBottomScrim"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: (viewer.controller && viewer.controller.inTrash ? trashBar.height : bottomBar.height) + 16
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 0.4; color: Qt.rgba(0, 0, 0, 0.5) }
+                    GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.8) }
+                }
+            }
+
             RowLayout {
+                id: topBar
                 objectName: "viewerTopBar"
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -158,7 +215,7 @@ Popup {
                     Layout.preferredHeight: 56
                     ToolTip.visible: hovered
                     ToolTip.text: Tr.text("close")
-                    contentItem: Icon { name: "close"; color: "white"; style: Text.Raised; styleColor: "#80000000" }
+                    contentItem: ShadedIcon { name: "close" }
                     onClicked: viewer.controller.close("")
                 }
                 ColumnLayout {
@@ -173,7 +230,7 @@ Popup {
                         font.pixelSize: 22
                         color: "white"
                         style: Text.Raised
-                        styleColor: "#80000000"
+                        styleColor: "#8A000000"
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
@@ -191,7 +248,7 @@ Popup {
                     Layout.preferredHeight: 56
                     ToolTip.visible: hovered && !menu.visible
                     ToolTip.text: Tr.text("menu")
-                    contentItem: Icon { name: "moreVert"; color: "white"; style: Text.Raised; styleColor: "#80000000" }
+                    contentItem: ShadedIcon { name: "moreVert" }
                     onClicked: menu.open()
                     Menu {
                         id: menu
@@ -233,7 +290,7 @@ Popup {
                     opacity: shown ? 1 : 0
                     visible: opacity > 0
                     Behavior on opacity { NumberAnimation { duration: 500 } }
-                    contentItem: Icon { name: "chevronLeft"; size: 40; color: parent.enabled ? "white" : "grey" }
+                    contentItem: ShadedIcon { name: viewer.rightToLeft ? "chevronRight" : "chevronLeft"; size: 40; color: parent.enabled ? "white" : "grey" }
                     onClicked: viewer.controller.previous()
                 }
                 Item { Layout.fillWidth: true }
@@ -251,13 +308,14 @@ Popup {
                     opacity: shown ? 1 : 0
                     visible: opacity > 0
                     Behavior on opacity { NumberAnimation { duration: 500 } }
-                    contentItem: Icon { name: "chevronRight"; size: 40; color: parent.enabled ? "white" : "grey" }
+                    contentItem: ShadedIcon { name: viewer.rightToLeft ? "chevronLeft" : "chevronRight"; size: 40; color: parent.enabled ? "white" : "grey" }
                     onClicked: viewer.controller.next()
                 }
             }
 
             // Outside the Trash: share, edit, move to the Trash.
             RowLayout {
+                id: bottomBar
                 objectName: "viewerBottomBar"
                 visible: viewer.controller && !viewer.controller.inTrash
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -267,7 +325,7 @@ Popup {
                     padding: 20
                     ToolTip.visible: hovered
                     ToolTip.text: Tr.text("share")
-                    contentItem: Icon { codePoint: 0xE80D; size: 40; color: "white" }  // share
+                    contentItem: ShadedIcon { codePoint: 0xE80D; size: 40 }  // share
                     onClicked: viewer.controller.share()
                 }
                 ToolButton {
@@ -277,7 +335,7 @@ Popup {
                     enabled: viewer.controller && viewer.controller.canEdit && !viewer.controller.busy
                     ToolTip.visible: hovered
                     ToolTip.text: Tr.text("edit")
-                    contentItem: Icon { name: "edit"; size: 40; color: parent.enabled ? "white" : "grey" }
+                    contentItem: ShadedIcon { name: "edit"; size: 40; color: parent.enabled ? "white" : "grey" }
                     onClicked: viewer.controller.edit()
                 }
                 ToolButton {
@@ -286,13 +344,14 @@ Popup {
                     enabled: viewer.controller && !viewer.controller.busy
                     ToolTip.visible: hovered
                     ToolTip.text: Tr.text("moveToTrash")
-                    contentItem: Icon { name: "delete"; size: 40; color: "white" }
+                    contentItem: ShadedIcon { name: "delete"; size: 40 }
                     onClicked: viewer.controller.moveToTrash()
                 }
             }
 
             // In the Trash: the days left, then delete for good or restore.
             ColumnLayout {
+                id: trashBar
                 objectName: "viewerTrashBar"
                 visible: viewer.controller && viewer.controller.inTrash
                 anchors.left: parent.left

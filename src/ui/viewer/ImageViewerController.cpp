@@ -45,6 +45,8 @@ QCoro::Task<bool> confirmDialog(Navigator* navigator, QString title, QString mes
   QVariantMap properties;
   properties.insert(QStringLiteral("titleText"), title);
   properties.insert(QStringLiteral("message"), message);
+  // Every confirmation asked here deletes for good: its answer reads "Delete" in the error colour.
+  properties.insert(QStringLiteral("destructive"), true);
   const auto result = co_await navigator->push(RouteKind::dialog,
                                                QUrl(QStringLiteral("qrc:/qt/qml/Calvane/ConfirmDialog.qml")), properties);
   co_return result && result->toBool();

@@ -32,4 +32,20 @@ void ImageViewerLauncher::open(const QVariantList& items, int initialIndex, cons
                           heroTag.isEmpty() ? std::nullopt : std::optional<QString>(heroTag));
 }
 
+void ImageViewerLauncher::setShown(QObject* viewer, bool shown) {
+  if (!viewer || m_shown.contains(viewer) == shown) return;
+  const bool before = showing();
+  if (shown) {
+    m_shown.append(viewer);
+    // A viewer that is destroyed without saying goodbye leaves too.
+    connect(viewer, &QObject::destroyed, this, [this](QObject* gone) {
+      if (m_shown.removeAll(gone) > 0 && !showing()) Q_EMIT showingChanged();
+    });
+  } else {
+    m_shown.removeAll(viewer);
+    disconnect(viewer, &QObject::destroyed, this, nullptr);
+  }
+  if (before != showing()) Q_EMIT showingChanged();
+}
+
 }  // namespace calvane

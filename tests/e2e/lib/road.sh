@@ -82,7 +82,7 @@ road_pair() {
   road_confirm_pairing
   app_mark a
   # Approve is the page's green button (wherever the layout puts it).
-  app_click_colour b 4CAF50
+  app_click_colour b 006E1C
   app_await a 'Notice: Paired with Bravo' 10 >/dev/null
 }
 

@@ -23,7 +23,8 @@ TEST(SnackBarPresenterTest, ErrorAndInfoBarsCarryTheirStyleDurationAndCloseIcon)
 
   bool pressed = false;
   showInfoSnackBar(QStringLiteral("Saved"), QMarginsF(8, 8, 8, 8), SnackBarAction{QStringLiteral("Open"), [&] { pressed = true; }});
-  EXPECT_EQ(presenter.durationMs(), 4000);
+  // An action needs time to be reached: the bar stays 10 s, not the 4 s of a plain notice.
+  EXPECT_EQ(presenter.durationMs(), 10000);
   EXPECT_FALSE(presenter.showCloseIcon());
   EXPECT_TRUE(presenter.floating());
   EXPECT_EQ(presenter.actionLabel(), QStringLiteral("Open"));
@@ -53,6 +54,50 @@ TEST(SnackBarPresenterTest, ANewBarReplacesTheOldOneAndRunsItsOwnDuration) {
   QTest::qWait(120);  // past the first bar's end, within the second's
   EXPECT_TRUE(presenter.visible());
   EXPECT_EQ(presenter.message(), QStringLiteral("second"));
+  for (int i = 0; i < 50 && presenter.visible(); ++i) QTest::qWait(20);
+  EXPECT_FALSE(presenter.visible());
+}
+
+TEST(SnackBarPresenterTest, BarsWithAnActionStayAtLeastTenSecondsAndPlainOnesKeepTheirOwnTime) {
+  SnackBarPresenter presenter;
+  presenter.install();
+  struct Case { int durationMs; bool action; int shownMs; };
+  const Case cases[] = {{4000, false, 4000}, {4000, true, 10000}, {15000, true, 15000}, {10000, false, 10000}};
+  for (const auto& c : cases) {
+    SnackBarOptions options;
+    options.message = QStringLiteral("Moved to Trash");
+    options.durationMs = c.durationMs;
+    if (c.action) options.action = SnackBarAction{QStringLiteral("Undo"), [] {}};
+    presenter.show(options);
+    EXPECT_EQ(presenter.durationMs(), c.shownMs) << c.durationMs << (c.action ? " with" : " without") << " an action";
+    EXPECT_GT(presenter.remainingMs(), c.shownMs - 1000);
+  }
+}
+
+TEST(SnackBarPresenterTest, ThePointerOnTheBarHoldsItsTimeUntilItLeaves) {
+  SnackBarPresenter presenter;
+  presenter.install();
+  SnackBarOptions options;
+  options.message = QStringLiteral("Saved");
+  options.durationMs = 150;
+  presenter.show(options);
+  QTest::qWait(50);
+  presenter.setHeld(true);
+  const int left = presenter.remainingMs();
+  EXPECT_GT(left, 0);
+  QTest::qWait(250);  // past the bar's whole duration
+  EXPECT_TRUE(presenter.visible());
+  EXPECT_EQ(presenter.remainingMs(), left);
+
+  // A new bar while the pointer still rests there waits too.
+  options.message = QStringLiteral("Restored");
+  presenter.show(options);
+  QTest::qWait(250);
+  EXPECT_TRUE(presenter.visible());
+  EXPECT_EQ(presenter.message(), QStringLiteral("Restored"));
+
+  presenter.setHeld(false);  // runs out what was left
+  EXPECT_TRUE(presenter.visible());
   for (int i = 0; i < 50 && presenter.visible(); ++i) QTest::qWait(20);
   EXPECT_FALSE(presenter.visible());
 }
