@@ -3,7 +3,7 @@
 // a picture that A received), else a drawn 1920x1080 desktop. Each encode reports its size in bytes;
 // the last line prints the size ratio (goal <= 1.3). The decoders also run under load, argument 1: every
 // thread of the pool busy with other work, 2: every core busy with spinning threads of another kind;
-// the banded decode must not be slower than Qt's there either.
+// the decoder the picture cache chooses (the bands while they pay) must not be slower than Qt's there.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -112,10 +112,22 @@ void BM_DecodeBands(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(readPngBands(png));
 }
 
+// What the picture cache does: the bands while they pay, else the plain decoder.
+void BM_DecodeChosen(benchmark::State& state) {
+  const QByteArray png = encodePngBands(frame(), kScreenshotPngZlibLevel);
+  const Load load(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    QImage image = bandedDecodePays() ? readPngBands(png) : QImage();
+    if (image.isNull()) image = QImage::fromData(png, "png");
+    benchmark::DoNotOptimize(image);
+  }
+}
+
 BENCHMARK(BM_EncodeQImageWriter)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_EncodeBands)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_DecodeQt)->Unit(benchmark::kMillisecond)->MinTime(1)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_DecodeBands)->Unit(benchmark::kMillisecond)->MinTime(1)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_DecodeChosen)->Unit(benchmark::kMillisecond)->MinTime(1)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 

@@ -27,4 +27,9 @@ QByteArray encodePngBands(const QImage& image, int zlibLevel);
 // checked against the stream's Adler-32, so a PNG that merely looks banded is never shown wrong.
 QImage readPngBands(const QByteArray& png);
 
+// Whether readPngBands beats a plain decode now: one thread of it does about three times the work of
+// a plain decoder's, so it pays only with at least three pool threads idle beside the caller. A busy
+// pool (thumbnails, an encode) or a small machine decodes the plain way.
+bool bandedDecodePays();
+
 }  // namespace calvane

@@ -184,6 +184,11 @@ void decodeBands(std::vector<Piece>& pieces, const Layout& layout) {
 
 }  // namespace
 
+bool bandedDecodePays() {
+  const QThreadPool* pool = QThreadPool::globalInstance();
+  return pool->maxThreadCount() - pool->activeThreadCount() >= 3;
+}
+
 QImage readPngBands(const QByteArray& png) {
   static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
   if (png.size() < 8 + 25 || !std::equal(signature, signature + 8, png.constData())) return {};
