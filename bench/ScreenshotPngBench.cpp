@@ -1,7 +1,9 @@
 // The screenshot encoder against Qt's PNG writer at the same zlib level, and the banded decoder against
 // Qt's reader, on one frame: the PNG named by CALVANE_BENCH_FRAME (the capture road's bench hands over
 // a picture that A received), else a drawn 1920x1080 desktop. Each encode reports its size in bytes;
-// the last line prints the size ratio (goal <= 1.3).
+// the last line prints the size ratio (goal <= 1.3). The decoders also run under load, argument 1: every
+// thread of the pool busy with other work, 2: every core busy with spinning threads of another kind;
+// the decoder the picture cache chooses (the bands while they pay) must not be slower than Qt's there.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -9,7 +11,13 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
 #include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "capture/PngBands.h"
 #include "capture/ScreenshotPng.h"
@@ -64,20 +72,62 @@ void BM_EncodeBands(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(out.size());
 }
 
+// Work that keeps threads busy while a decode runs: the pool's own threads (argument 1) or as many
+// plain threads as there are cores (argument 2); nothing for argument 0.
+class Load {
+ public:
+  explicit Load(int kind) {
+    if (kind == 1) {
+      QThreadPool* pool = QThreadPool::globalInstance();
+      for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([this] { spin(); });
+      while (pool->activeThreadCount() < pool->maxThreadCount()) QThread::yieldCurrentThread();
+    } else if (kind == 2) {
+      for (int i = 0; i < QThread::idealThreadCount(); ++i) m_threads.emplace_back([this] { spin(); });
+    }
+  }
+  ~Load() {
+    m_stop = true;
+    for (auto& thread : m_threads) thread.join();
+    QThreadPool::globalInstance()->waitForDone();
+  }
+
+ private:
+  void spin() {
+    while (!m_stop.load(std::memory_order_relaxed)) {
+    }
+  }
+  std::atomic<bool> m_stop{false};
+  std::vector<std::thread> m_threads;
+};
+
 void BM_DecodeQt(benchmark::State& state) {
   const QByteArray png = encodePngBands(frame(), kScreenshotPngZlibLevel);
+  const Load load(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(QImage::fromData(png, "png"));
 }
 
 void BM_DecodeBands(benchmark::State& state) {
   const QByteArray png = encodePngBands(frame(), kScreenshotPngZlibLevel);
+  const Load load(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(readPngBands(png));
+}
+
+// What the picture cache does: the bands while they pay, else the plain decoder.
+void BM_DecodeChosen(benchmark::State& state) {
+  const QByteArray png = encodePngBands(frame(), kScreenshotPngZlibLevel);
+  const Load load(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    QImage image = bandedDecodePays() ? readPngBands(png) : QImage();
+    if (image.isNull()) image = QImage::fromData(png, "png");
+    benchmark::DoNotOptimize(image);
+  }
 }
 
 BENCHMARK(BM_EncodeQImageWriter)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_EncodeBands)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_DecodeQt)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_DecodeBands)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_DecodeQt)->Unit(benchmark::kMillisecond)->MinTime(1)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_DecodeBands)->Unit(benchmark::kMillisecond)->MinTime(1)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_DecodeChosen)->Unit(benchmark::kMillisecond)->MinTime(1)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 

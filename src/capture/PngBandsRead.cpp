@@ -1,6 +1,10 @@
-#include <QtConcurrent/QtConcurrentMap>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cstdlib>
 #include <vector>
 
@@ -154,7 +158,36 @@ void decodeBand(Piece& piece, const Layout layout) {
   inflateEnd(&z);
 }
 
+// The bands go to whoever is free, the calling thread first among them. Pool threads join only where
+// they are idle at once: with the pool busy (thumbnails, an encode) the caller decodes every band
+// itself, as fast as a plain decode, instead of waiting in the queue behind the pool's other work.
+void decodeBands(std::vector<Piece>& pieces, const Layout& layout) {
+  std::atomic<size_t> next{0};
+  const auto work = [&pieces, &next, layout] {
+    for (size_t i = next.fetch_add(1); i < pieces.size(); i = next.fetch_add(1)) decodeBand(pieces[i], layout);
+  };
+  // No more helpers than bands beside the caller's, nor than the cores beside its own.
+  const int wanted = std::min(static_cast<int>(pieces.size()) - 1, QThread::idealThreadCount() - 1);
+  // Shared: a helper may still be inside release() when the caller has its last band and returns.
+  const auto finished = std::make_shared<QSemaphore>();
+  int started = 0;
+  for (; started < wanted; ++started) {
+    if (!QThreadPool::globalInstance()->tryStart([&work, finished] {
+          work();
+          finished->release();
+        }))
+      break;
+  }
+  work();
+  finished->acquire(started);
+}
+
 }  // namespace
+
+bool bandedDecodePays() {
+  const QThreadPool* pool = QThreadPool::globalInstance();
+  return pool->maxThreadCount() - pool->activeThreadCount() >= 3;
+}
 
 QImage readPngBands(const QByteArray& png) {
   static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
@@ -230,7 +263,7 @@ QImage readPngBands(const QByteArray& png) {
   // Taken once: scanLine() on the threads would each detach the image.
   const Layout layout{rowBytes, pixelBytes, alpha, static_cast<int>(width), image.bits(),
                       static_cast<size_t>(image.bytesPerLine())};
-  QtConcurrent::blockingMap(pieces, [layout](Piece& piece) { decodeBand(piece, layout); });
+  decodeBands(pieces, layout);
   uLong adler = 1;
   for (size_t i = 0; i < pieces.size(); ++i) {
     const Piece& piece = pieces[i];

@@ -17,11 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-bool isInside(const QString& folder, const QString& path) {
-  const QString base = QDir::cleanPath(folder) + u'/';
-  return QDir::cleanPath(path).startsWith(base);
-}
-
 // The path with every link of its existing part resolved; the part that does not exist yet as given.
 QString resolvedPath(const QString& path) {
   const QFileInfo info(path);
@@ -39,21 +34,6 @@ QList<QUrl> fileUrls(const QStringList& paths) {
 }
 
 }  // namespace
-
-std::optional<QString> galleryItemPathInside(const QString& galleryDirectory, const GalleryItem& item) {
-  const QString name = QString(item.fileName).replace(u'\\', u'/');
-  if (name.isEmpty() || QDir::isAbsolutePath(name) || name.startsWith(u'/')) return std::nullopt;
-  const QString folder = QDir(galleryDirectory).absolutePath();
-  const QString path = QDir::cleanPath(folder + u'/' + name);
-  if (!isInside(folder, path)) return std::nullopt;
-  // A link inside the folder must not lead out of it either.
-  const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-  if (!canonicalFolder.isEmpty() && QFileInfo(path).isSymLink()) {
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty() || !isInside(canonicalFolder, target)) return std::nullopt;
-  }
-  return QDir::toNativeSeparators(path);
-}
 
 ExportResult copyPicture(const ExportSeams& seams, const QString& path) {
   try {

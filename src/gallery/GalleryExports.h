@@ -14,11 +14,6 @@
 
 namespace calvane {
 
-// The item's file, resolved inside the gallery folder only: nullopt for a name that is absolute, climbs
-// out with "..", or is a link whose target lies outside. What such a name points at is never read,
-// overwritten, renamed or deleted through the gallery.
-std::optional<QString> galleryItemPathInside(const QString& galleryDirectory, const GalleryItem& item);
-
 // What the exports ask of the system; the platform layer gives the real ones, tests their fakes.
 struct ExportSeams {
   // The picture of the file on the clipboard; true when it is there.

@@ -25,6 +25,13 @@ QString resolveGalleryFileName(const QString& galleryDirectory, const QString& f
   const QString folder = QDir::cleanPath(QDir(galleryDirectory).absolutePath());
   const QString joined = QDir::cleanPath(folder + u'/' + name);
   if (!joined.startsWith(folder + u'/')) return {};
+  // A link inside the folder must not lead out of it either.
+  const QFileInfo file(joined);
+  if (file.isSymLink()) {
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString target = file.canonicalFilePath();
+    if (canonicalFolder.isEmpty() || target.isEmpty() || !target.startsWith(canonicalFolder + u'/')) return {};
+  }
   return QDir::toNativeSeparators(joined);
 }
 

@@ -7,8 +7,8 @@
 namespace calvane {
 
 // The full path of the item's file: the gallery folder joined with its fileName. Empty when the name
-// leads outside the folder (an absolute path, "..", an empty name): such a stored name is never read,
-// deleted, renamed or overwritten.
+// leads outside the folder (an absolute path, another drive, "..", an empty name, a link whose target
+// lies outside): what such a stored name points at is never read, deleted, renamed or overwritten.
 QString getGalleryItemPath(const QString& galleryDirectory, const GalleryItem& item);
 // The same for a bare name.
 QString resolveGalleryFileName(const QString& galleryDirectory, const QString& fileName);

@@ -116,16 +116,16 @@ GalleryItem editedGalleryItem(const GalleryItem& item, const std::optional<QStri
 
 QCoro::Task<GalleryItem> storeEditedImage(std::shared_ptr<GalleryService> gallery, GalleryItem item,
                                           QByteArray encoded, ImageEditTarget target) {
-  const std::optional<QString> path = galleryItemPathInside(gallery->galleryDirectory(), item);
-  if (!path) throw FileSystemError(u"The picture lies outside the gallery folder"_s, item.fileName);
+  const QString path = gallery->itemPath(item);
+  if (path.isEmpty()) throw FileSystemError(u"The picture lies outside the gallery folder"_s, item.fileName);
   if (target.keepsName) {
-    writeAtomically(*path, encoded);
+    writeAtomically(path, encoded);
     const GalleryItem edited = editedGalleryItem(item, std::nullopt);
     UpsertGalleryItemAction action(edited);
     co_await gallery->dispatch(action);
     co_return edited;
   }
-  const QFileInfo old(*path);
+  const QFileInfo old(path);
   const QString newPath = uniqueFilePath(old.absolutePath(), joinNameAndExtension(old.completeBaseName(), u"jpg"_s));
   writeAtomically(newPath, encoded);
   // The item keeps pointing at its old file until the new one is complete.
@@ -138,7 +138,7 @@ QCoro::Task<GalleryItem> storeEditedImage(std::shared_ptr<GalleryService> galler
     QFile::remove(newPath);
     throw;
   }
-  QFile::remove(*path);
+  QFile::remove(path);
   co_return edited;
 }
 

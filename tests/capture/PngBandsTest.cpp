@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QtEndian>
 #include <functional>
 #include <vector>
@@ -188,6 +191,25 @@ TEST(PngBands, BandedDecodeTurnsAwayEveryOtherPngAndEveryDamagedOne) {
     EXPECT_TRUE(readPngBands(damaged).isNull()) << "byte " << at;
   }
   EXPECT_TRUE(readPngBands(good.left(good.size() - 20)).isNull()) << "cut short";
+}
+
+TEST(PngBands, BandedDecodeNeedsNoFreeThreadOfThePool) {
+  const QImage screen = photo(1920, 1080);
+  const QByteArray png = encodePngBands(screen, 1);
+  // Every thread of the pool waits on work of its own: the picture cache takes the plain decoder then,
+  // and a banded decode asked for all the same runs every band on the caller, with the same pixels,
+  // instead of waiting behind that work.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  QSemaphore release;
+  for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([&release] { release.acquire(); });
+  while (pool->activeThreadCount() < pool->maxThreadCount()) QThread::yieldCurrentThread();
+  const bool pays = bandedDecodePays();
+  const QImage banded = readPngBands(png);
+  release.release(pool->maxThreadCount());
+  EXPECT_FALSE(pays) << "with no pool thread idle the plain decoder is quicker";
+  pool->waitForDone();
+  ASSERT_FALSE(banded.isNull());
+  EXPECT_EQ(banded.convertToFormat(QImage::Format_ARGB32), expected(screen));
 }
 
 TEST(PngBands, CompressesAFlatScreenWellAndRefusesWhatItCannotWrite) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The viewer's exports and the crop editor as a user meets them, on a seeded gallery: Copy puts the
 # picture on the clipboard (read back with xclip), Save as writes an identical file through the file
-# dialog, File Info shows the pixel size, Edit turns and crops a PNG (the file and the viewer show the
-# new size, its version rises), a WebP becomes a .jpg, and Share offers the file as a file URI.
+# dialog, File Info shows the pixel size, Edit turns and crops a PNG (the file, the viewer and the
+# gallery's cell show the new size, its version rises), a WebP becomes a .jpg, and Share offers the
+# file as a file URI.
 # Prints the time from the editor's Done to the saved picture shown. Screenshots go to
 # <build>/screenshots/viewer/. Usage: viewer_exports.sh <build dir>; only inside a network namespace.
 set -euo pipefail
@@ -91,6 +92,19 @@ done
 xdotool windowmove "$wid" 0 0 windowsize "$wid" 1280 800
 sleep 0.5
 
+# ---- The gallery first: its cells stay loaded while the viewer edits their pictures.
+set_mark
+click 110 96
+await 'Home tab: HomeTab\.gallery' >/dev/null
+# Cells decode at a width of 500: the 1600x900 picture is 500x281 there. The page may have drawn
+# them before its tab was chosen.
+mark=0
+await 'Thumbnail shown: shot\.png \(500x281\)' >/dev/null
+shot 00-gallery
+set_mark
+click 110 40
+await 'Home tab: HomeTab\.capture' >/dev/null
+
 # ---- The viewer over this computer's pictures, through the capture page's own card.
 # The capture page is the first tab; its first card is this computer.
 sleep 1
@@ -163,6 +177,7 @@ click "$SQUARE_X" "$EDITOR_BAR_Y"
 sleep 0.3
 shot 06-editor
 set_mark
+edited_mark=$mark
 key Return
 confirmed="$(await 'Edit confirmed: shot\.png')"
 await 'Edit saved: shot\.png' 20 >/dev/null
@@ -207,3 +222,15 @@ xclip -selection clipboard -t x-special/gnome-copied-files -o | head -n1 | grep 
   fail "the clipboard offers no file-manager copy"
 shot 09-shared
 pass "Share offered photo.jpg as a file"
+
+# ---- The gallery's cells show the edited pictures: the square shot.png, photo.jpg in place of the WebP.
+key Escape
+sleep 0.6
+set_mark
+click 110 96
+await 'Home tab: HomeTab\.gallery' >/dev/null
+mark=$edited_mark
+await 'Thumbnail shown: shot\.png \(500x500\)' >/dev/null
+await 'Thumbnail shown: photo\.jpg ' >/dev/null
+shot 10-gallery-after-edits
+pass "the gallery cells show the edited shot.png at its new square size and photo.jpg"

@@ -27,37 +27,11 @@ void writeFile(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
-GalleryItem named(const QString& fileName) { return GalleryItem::create(fileName, QDateTime::currentDateTimeUtc()); }
-
 class ExportTest : public ::testing::Test {
  protected:
   QString path(const QString& name) const { return dir.filePath(name); }
   QTemporaryDir dir;
 };
-
-TEST_F(ExportTest, ItemNamesResolveInsideTheGalleryFolderOnly) {
-  const QString gallery = path(u"Gallery"_s);
-  QDir().mkpath(gallery);
-  writeFile(path(u"secret.txt"_s), "outside");
-  ASSERT_TRUE(QFile::link(path(u"secret.txt"_s), gallery + u"/link-out.png"_s));
-  writeFile(gallery + u"/inside.png"_s, "inside");
-  ASSERT_TRUE(QFile::link(gallery + u"/inside.png"_s, gallery + u"/link-in.png"_s));
-
-  struct Case { const char* name; bool inside; };
-  const Case cases[] = {
-      {"shot.png", true},       {"sub/shot.png", true},    {"link-in.png", true},
-      {"../secret.txt", false}, {"sub/../../x.png", false}, {"/etc/passwd", false},
-      {"..\\secret.txt", false}, {"", false},              {"link-out.png", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto resolved = galleryItemPathInside(gallery, named(QString::fromUtf8(c.name)));
-    EXPECT_EQ(resolved.has_value(), c.inside);
-    if (resolved) {
-      EXPECT_TRUE(QDir::fromNativeSeparators(*resolved).startsWith(gallery + u'/'));
-    }
-  }
-}
 
 TEST_F(ExportTest, SaveCopyReplacesTheTargetAndRefusesThePictureItself) {
   const QString source = path(u"Gallery/shot.png"_s);

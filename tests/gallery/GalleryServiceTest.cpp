@@ -303,13 +303,22 @@ TEST_F(GalleryServiceTest, AStoredNameThatLeadsOutOfTheGalleryFolderIsNeverDelet
 }
 
 TEST_F(GalleryServiceTest, GalleryNamesResolveInsideTheFolderOnly) {
+  QDir().mkpath(galleryDir());
+  const QString secret = writeSource(u"secret.txt"_s, "outside");
+  ASSERT_TRUE(QFile::link(secret, galleryDir() + u"/link-out.png"_s));
+  QFile inside(galleryDir() + u"/inside.png"_s);
+  ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+  inside.close();
+  ASSERT_TRUE(QFile::link(inside.fileName(), galleryDir() + u"/link-in.png"_s));
   struct Case {
     const char* name;
     bool inside;
   };
-  const Case cases[] = {{"a.png", true},      {"sub/a.png", true},   {"sub/../a.png", true}, {"../a.png", false},
-                        {"/etc/passwd", false}, {"C:/x.png", false}, {"..\\a.png", false},  {"", false},
-                        {"sub/../../a.png", false}};
+  const Case cases[] = {{"a.png", true},          {"sub/a.png", true},      {"sub/../a.png", true},
+                        {"link-in.png", true},    {"../a.png", false},      {"/etc/passwd", false},
+                        {"C:/x.png", false},      {"C:x.png", false},       {"..\\a.png", false},
+                        {"", false},              {"  ", false},            {"sub/../../a.png", false},
+                        {"link-out.png", false}};
   for (const auto& c : cases) {
     const QString resolved = resolveGalleryFileName(galleryDir(), QString::fromUtf8(c.name));
     EXPECT_EQ(!resolved.isEmpty(), c.inside) << c.name << " -> " << resolved.toStdString();

@@ -153,5 +153,24 @@ Item {
             compare(answered, 1)
             tryCompare(host.stack, "depth", 1)
         }
+
+        function test_a_page_asked_to_fade_fades_in_and_out_without_moving() {
+            const id = Navigator.pushPage("qrc:/qt/qml/Calvane/AboutPage.qml",
+                                          { showAppBar: true, pageTransition: "fade" })
+            const page = host.viewOf(id)
+            verify(page, "the page opens although it has no property of that name")
+            // Half-way through the 300 ms fade it stands in place, partly transparent.
+            wait(150)
+            verify(host.stack.busy)
+            compare(page.x, 0)
+            verify(page.opacity > 0 && page.opacity < 1, "opacity " + page.opacity)
+            tryCompare(host.stack, "busy", false)
+            compare(page.opacity, 1)
+            Navigator.popRoute(id)
+            wait(150)
+            compare(page.x, 0)
+            verify(page.opacity < 1, "opacity " + page.opacity)
+            tryCompare(host.stack, "depth", 1)
+        }
     }
 }

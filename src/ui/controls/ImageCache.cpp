@@ -1,7 +1,9 @@
 #include "ui/controls/ImageCache.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QThread>
 #include <QMutexLocker>
@@ -18,10 +20,11 @@ namespace {
 qint64 costOf(const QImage& image) { return std::max<qint64>(1, image.sizeInBytes()); }
 
 // Screenshots from this application (and its peers) are PNGs of separately deflated bands: those are
-// decoded on every core at once, a whole screen in a few milliseconds. Null for any other file.
+// decoded on every core at once, a whole screen in a few milliseconds, while enough cores are free for
+// it. Null for any other file, and when the pool is too busy for the bands to beat the plain decoder.
 QImage decodeBanded(const QString& path) {
   QFile file(path);
-  if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) || !file.open(QIODevice::ReadOnly) ||
+  if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) || !bandedDecodePays() || !file.open(QIODevice::ReadOnly) ||
       file.size() > 256 * 1024 * 1024)
     return {};
   return readPngBands(file.readAll());
@@ -79,7 +82,12 @@ qint64 ImageCache::currentBytes() const {
 
 QString ImageCache::keyFor(const QString& path, const QSize& size) {
   const QSize s = size.isValid() ? size : QSize(0, 0);
-  return path + QLatin1Char('\n') + QString::number(s.width()) + QLatin1Char('x') + QString::number(s.height());
+  // The file's time and length belong to the key: a picture rewritten in place (an edit) is decoded
+  // again rather than answered with the pixels of its old contents, whoever asks first.
+  const QFileInfo file(path);
+  return path + QLatin1Char('\n') + QString::number(s.width()) + QLatin1Char('x') + QString::number(s.height()) +
+         QLatin1Char('\n') + QString::number(file.lastModified().toMSecsSinceEpoch()) + QLatin1Char('/') +
+         QString::number(file.size());
 }
 
 QImage ImageCache::image(const QString& path, const QSize& requested) {

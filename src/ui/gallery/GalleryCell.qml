@@ -64,7 +64,7 @@ Item {
             clip: true
             smooth: cell.desktop
             onStatusChanged: {
-                if (status === Image.Ready) cell.controller.thumbnailShown(cell.index, true)
+                if (status === Image.Ready) cell.controller.thumbnailShown(cell.index, true, Qt.size(implicitWidth, implicitHeight))
                 else if (status === Image.Error) cell.controller.thumbnailShown(cell.index, false)
             }
         }

@@ -278,9 +278,12 @@ void GalleryPageController::invertSelection() {
   setSelection(inverted);
 }
 
-void GalleryPageController::thumbnailShown(int row, bool decoded) {
+void GalleryPageController::thumbnailShown(int row, bool decoded, QSize size) {
   if (row < 0 || row >= m_visible.size()) return;
-  Logger(kLogger).fine((decoded ? u"Thumbnail shown: "_s : u"Thumbnail broken: "_s) + m_visible[row].fileName);
+  const QString& name = m_visible[row].fileName;
+  // The decoded size tells a script which file the cell shows: an edit changes its shape.
+  if (decoded) Logger(kLogger).fine(u"Thumbnail shown: %1 (%2x%3)"_s.arg(name).arg(size.width()).arg(size.height()));
+  else Logger(kLogger).fine(u"Thumbnail broken: "_s + name);
 }
 
 void GalleryPageController::placeShown(const QString& control, double x, double y) {

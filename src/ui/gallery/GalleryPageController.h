@@ -7,6 +7,7 @@
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -102,8 +103,8 @@ class GalleryPageController : public QObject, public QQmlParserStatus {
   // A drag of a cell starts: it joins the selection in selection mode; gives the dragged item's file
   // first, then the other selected visible ones.
   Q_INVOKABLE QList<QUrl> dragStarted(int row);
-  // A cell's picture is on screen (or could not be read): a log line scripts wait on.
-  Q_INVOKABLE void thumbnailShown(int row, bool decoded);
+  // A cell's picture is on screen at its decoded size (or could not be read): a log line scripts wait on.
+  Q_INVOKABLE void thumbnailShown(int row, bool decoded, QSize size = {});
   // Where a control of the page stands now (window coordinates of its middle), for scripted runs.
   Q_INVOKABLE void placeShown(const QString& control, double x, double y);
 

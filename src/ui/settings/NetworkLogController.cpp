@@ -272,4 +272,8 @@ QCoro::Task<bool> NetworkLogController::resetAppFlow() {
   co_return co_await reset.run();
 }
 
+void NetworkLogController::placeShown(const QString& control, double x, double y) {
+  Logger(kLogger).fine(QStringLiteral("Network log place: %1 %2 %3").arg(control).arg(qRound(x)).arg(qRound(y)));
+}
+
 }  // namespace calvane

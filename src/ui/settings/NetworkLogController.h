@@ -105,6 +105,9 @@ class NetworkLogController : public QObject, public QQmlParserStatus {
   Q_INVOKABLE bool copyInfo();
   Q_INVOKABLE void resetApp() { resetAppFlow(); }
   QCoro::Task<bool> resetAppFlow();
+  // Where a button of the page stands now (window coordinates of its middle), for scripted runs: the
+  // buttons follow a log of any length.
+  Q_INVOKABLE void placeShown(const QString& control, double x, double y);
 
  Q_SIGNALS:
   void routeIdChanged();

@@ -81,14 +81,34 @@ PageScaffold {
         function escaped(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
     }
 
+    // Scripted runs find the buttons through these log lines, once the layout has settled.
+    function reportPlaces() {
+        if (!page.visible || !page.Window.window) return
+        const shown = body.currentIndex === 0 ? [copyLogButton, clearLogButton] : [copyInfoButton, resetButton]
+        for (const button of shown) {
+            if (!button.visible || button.width <= 0) continue
+            const p = button.mapToItem(null, button.width / 2, button.height / 2)
+            controller.placeShown(button.objectName, p.x, p.y)
+        }
+    }
+    Timer { id: placesSettled; interval: 400; onTriggered: page.reportPlaces() }
+    Connections {
+        target: controller
+        function onLogChanged() { placesSettled.restart() }
+        function onInfoChanged() { placesSettled.restart() }
+    }
+    Component.onCompleted: placesSettled.restart()
+
     SwipeView {
         id: body
         objectName: "networkLogBody"
         anchors.fill: parent
         currentIndex: tabs.currentIndex
+        onCurrentIndexChanged: placesSettled.restart()
 
         ScrollColumn {
             objectName: "logColumn"
+            onContentYChanged: placesSettled.restart()
             Item { Layout.preferredHeight: 20 }
             Repeater {
                 model: controller.logLines
@@ -108,6 +128,7 @@ PageScaffold {
                 Layout.bottomMargin: 10
                 spacing: 10
                 Button {
+                    id: copyLogButton
                     objectName: "copyLogButton"
                     flat: true
                     enabled: !controller.logEmpty
@@ -115,6 +136,7 @@ PageScaffold {
                     onClicked: controller.copyLog()
                 }
                 Button {
+                    id: clearLogButton
                     objectName: "clearLogButton"
                     flat: true
                     enabled: !controller.logEmpty
@@ -126,6 +148,7 @@ PageScaffold {
 
         ScrollColumn {
             objectName: "infoColumn"
+            onContentYChanged: placesSettled.restart()
             Repeater {
                 model: controller.infoBlocks
                 ColumnLayout {
@@ -146,12 +169,14 @@ PageScaffold {
                 Layout.bottomMargin: 10
                 spacing: 10
                 Button {
+                    id: copyInfoButton
                     objectName: "copyInfoButton"
                     flat: true
                     text: { Tr.revision; return Tr.text("copy") }
                     onClicked: controller.copyInfo()
                 }
                 Button {
+                    id: resetButton
                     objectName: "resetButton"
                     flat: true
                     text: { Tr.revision; return Tr.text("resetAlt") }

@@ -38,6 +38,9 @@ ItemDelegate {
                 Layout.fillWidth: true
                 text: entry.title
                 textFormat: Text.PlainText
+                // Stated, so that a right-to-left layout mirrors it; a name or a port in Latin
+                // letters would otherwise keep to the left under an Arabic title.
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 font.pixelSize: 16
                 color: Colors.contentOnSurface
@@ -48,6 +51,7 @@ ItemDelegate {
                 visible: text !== ""
                 text: entry.subtitle
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pixelSize: 14

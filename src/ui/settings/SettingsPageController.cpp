@@ -301,9 +301,10 @@ void SettingsPageController::chooseThemeMode(int buttonIndex) {
 }
 
 void SettingsPageController::showWelcomeAgain() {
-  // Pushed as a page of its own, the welcome pages only close when finished; "welcome_completed"
-  // stays as it is.
-  if (m_seams.open) m_seams.open(RouteKind::page, screenView("WelcomePage.qml"), {});
+  // Pushed as a page of its own that fades in, the welcome pages only close when finished;
+  // "welcome_completed" stays as it is.
+  if (m_seams.open)
+    m_seams.open(RouteKind::page, screenView("WelcomePage.qml"), {{QStringLiteral("pageTransition"), QStringLiteral("fade")}});
 }
 
 void SettingsPageController::openFeedback() {

@@ -13,6 +13,10 @@ Item {
     property var popups: ({})
     readonly property alias stack: stack
     readonly property bool slide: Navigator.defaultPageTransition === 1
+    // A page opened with the property "pageTransition": "fade" cross-fades in and out (300 ms) in
+    // place of the default transition; the host keeps the key to itself.
+    property bool fading: false
+    property var fadingRoutes: ({})
 
     function viewOf(routeId) { return views[routeId] }
     // The item under the window's overlay that shows one of the routes' popups.
@@ -30,10 +34,24 @@ Item {
         anchors.fill: parent
         initialItem: host.home
 
-        pushEnter: host.slide ? slideIn : stack.pushEnter
-        pushExit: host.slide ? slideOutLeft : stack.pushExit
-        popEnter: host.slide ? slideBackIn : stack.popEnter
-        popExit: host.slide ? slideOutRight : stack.popExit
+        pushEnter: host.fading ? fadeIn : host.slide ? slideIn : stack.pushEnter
+        pushExit: host.fading ? fadeHold : host.slide ? slideOutLeft : stack.pushExit
+        popEnter: host.fading ? fadeHold : host.slide ? slideBackIn : stack.popEnter
+        popExit: host.fading ? fadeOut : host.slide ? slideOutRight : stack.popExit
+
+        Transition {
+            id: fadeIn
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.InOutQuad }
+        }
+        Transition {
+            id: fadeOut
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.InOutQuad }
+        }
+        // The page below stays as it is while the other one fades over it.
+        Transition {
+            id: fadeHold
+            PauseAnimation { duration: 300 }
+        }
 
         Transition {
             id: slideIn
@@ -86,9 +104,13 @@ Item {
             return
         }
         if (stack.currentItem === view) {
+            host.fading = host.fadingRoutes[routeId] === true
             stack.pop()
+            host.fading = false
+            delete host.fadingRoutes[routeId]
             return
         }
+        delete host.fadingRoutes[routeId]
         // A page below the top: take the ones above off, drop it, put them back.
         const above = []
         while (stack.depth > 1 && stack.currentItem !== view) above.push(stack.pop(StackView.Immediate))
@@ -100,7 +122,16 @@ Item {
         target: Navigator
         function onRouteOpened(routeId, kind, source, properties) {
             if (kind === 0) {
-                const page = stack.push(source, properties)
+                let own = properties
+                const fade = properties !== undefined && properties !== null && properties.pageTransition === "fade"
+                if (fade) {
+                    own = Object.assign({}, properties)
+                    delete own.pageTransition
+                    host.fadingRoutes[routeId] = true
+                }
+                host.fading = fade
+                const page = stack.push(source, own)
+                host.fading = false
                 if (page) host.views[routeId] = page
                 else Navigator.dismissed(routeId)
             } else {

@@ -84,8 +84,8 @@ void FileInfoController::readSize() {
     Q_EMIT sizeTextChanged();
   }
   if (!m_item || !m_container) return;
-  const auto path = galleryItemPathInside(m_container->read(galleryProvider).galleryDirectory(), *m_item);
-  if (!path) return;
+  const QString path = m_container->read(galleryProvider).itemPath(*m_item);
+  if (path.isEmpty()) return;
   // The header is read off the event loop: a picture on a slow disk must not hold up the sheet.
   auto* watcher = new QFutureWatcher<QString>(this);
   QPointer self = this;
@@ -96,7 +96,7 @@ void FileInfoController::readSize() {
     kLog.info(u"File info: "_s + m_sizeText);
     Q_EMIT sizeTextChanged();
   });
-  watcher->setFuture(QtConcurrent::run([p = *path] { return imageInfoText(p); }));
+  watcher->setFuture(QtConcurrent::run([p = path] { return imageInfoText(p); }));
 }
 
 QString FileInfoController::fileName() const { return m_item ? m_item->fileName : QString(); }

@@ -61,7 +61,8 @@ PictureActions::PictureActions(std::shared_ptr<GalleryService> gallery, std::sha
 
 std::optional<QString> PictureActions::pathOf(int index) const {
   if (index < 0 || index >= m_data->items.size()) return std::nullopt;
-  return galleryItemPathInside(m_gallery->galleryDirectory(), m_data->items.at(index));
+  const QString path = m_gallery->itemPath(m_data->items.at(index));
+  return path.isEmpty() ? std::nullopt : std::optional(path);
 }
 
 QString PictureActions::editedSource(const QString& itemId) const {
@@ -183,8 +184,8 @@ QCoro::Task<> PictureActions::editImage(int index, QString heroTag) {
           if (entry.id == stored.id) entry = stored;
         }
         kLog.info(u"Edit saved: %1 (%2 ms)"_s.arg(stored.fileName).arg(clock.elapsed()));
-        const auto newPath = galleryItemPathInside(gallery->galleryDirectory(), stored);
-        if (self && shown() && newPath && seams.preload) seams.preload(*newPath);
+        const QString newPath = gallery->itemPath(stored);
+        if (self && shown() && !newPath.isEmpty() && seams.preload) seams.preload(newPath);
       }
     }
   } catch (const std::exception& e) {

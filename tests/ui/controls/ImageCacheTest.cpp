@@ -49,6 +49,18 @@ TEST(ImageCacheTest, KeepsDecodedPicturesWithinItsByteBudgetAndEvictsByFile) {
   EXPECT_FALSE(cache.preload(dir.filePath(QStringLiteral("missing.png"))));
 }
 
+TEST(ImageCacheTest, APictureRewrittenInPlaceIsDecodedAgainWithoutAnEviction) {
+  // An edit writes the file, then tells the gallery, whose cells ask at once: before anyone evicts.
+  QTemporaryDir dir;
+  const QString path = writePicture(dir, QStringLiteral("shot.png"), QSize(160, 90));
+  ImageCache cache;
+  EXPECT_EQ(cache.image(path, QSize(80, 0)).size(), QSize(80, 45));
+  QImage square(90, 90, QImage::Format_ARGB32);
+  square.fill(Qt::blue);
+  ASSERT_TRUE(square.save(path, "PNG"));
+  EXPECT_EQ(cache.image(path, QSize(80, 0)).size(), QSize(80, 80));
+}
+
 TEST(ImageCacheTest, RequestsThatMeetDuringADecodeShareIt) {
   // The viewer preloads the picture it opens on while its page asks for the same one: one decode,
   // handed to both (the same image data, not two copies of the work).

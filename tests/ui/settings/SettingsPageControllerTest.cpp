@@ -257,7 +257,10 @@ TEST_F(SettingsPageControllerTest, EntriesOpenTheirScreensAndTheTrashIsPurgedOnc
   page->openNetworkLog();
   page->openLanguageDialog();
   page->showWelcomeAgain();
-  EXPECT_EQ(steps, QStringList({"open 0 NetworkLogPage.qml ", "open 1 LanguageDialog.qml ", "open 0 WelcomePage.qml "}));
+  EXPECT_EQ(steps, QStringList({"open 0 NetworkLogPage.qml ", "open 1 LanguageDialog.qml ",
+                                "open 0 WelcomePage.qml pageTransition"}));
+  // The welcome pages fade in over the settings rather than sliding like other pages.
+  EXPECT_EQ(opened.value(QStringLiteral("pageTransition")).toString(), QStringLiteral("fade"));
 
   steps.clear();
   page->firstFrame();
