@@ -156,7 +156,7 @@ QCoro::Task<> GalleryService::purgeExpiredTrash() {
 }
 
 QList<GalleryItem> readGalleryItems(const PersistenceService& persistence) {
-  const QList<QJsonObject>& maps = persistence.galleryJournal().loaded();
+  const QList<QJsonObject>& maps = persistence.galleryJournal().records();
   QList<GalleryItem> items;
   items.reserve(maps.size());
   for (qsizetype index = 0; index < maps.size(); ++index) {

@@ -118,13 +118,24 @@ std::optional<QByteArray> readAll(const QString& path, QString* problem) {
 }  // namespace
 
 RecordJournal::RecordJournal(QString path, QList<QJsonObject> loaded, qsizetype lines)
-    : m_path(std::move(path)), m_loaded(std::move(loaded)), m_lines(lines), m_writer(std::make_unique<QThreadPool>()) {
+    : m_path(std::move(path)), m_records(std::move(loaded)), m_lines(lines), m_writer(std::make_unique<QThreadPool>()) {
   m_writer->setMaxThreadCount(1);
-  m_ids.reserve(m_loaded.size());
-  for (const auto& record : std::as_const(m_loaded)) m_ids.insert(record.value(QStringLiteral("id")).toString());
+  m_ids.reserve(m_records.size());
+  for (const auto& record : std::as_const(m_records)) m_ids.insert(record.value(QStringLiteral("id")).toString());
 }
 
 RecordJournal::~RecordJournal() { m_writer->waitForDone(); }
+
+const QList<QJsonObject>& RecordJournal::records() const {
+  if (!m_recordsCurrent) {
+    m_writer->waitForDone();
+    QString problem;
+    const std::optional<QByteArray> bytes = readAll(m_path, &problem);
+    m_records = bytes ? replay(*bytes).newestFirst : QList<QJsonObject>{};
+    m_recordsCurrent = true;
+  }
+  return m_records;
+}
 
 std::unique_ptr<RecordJournal> RecordJournal::open(const QString& path) {
   if (!QFileInfo::exists(path)) return std::unique_ptr<RecordJournal>(new RecordJournal(path, {}, 0));
@@ -177,6 +188,7 @@ std::unique_ptr<RecordJournal> RecordJournal::seed(const QString& path, QList<QJ
 }
 
 QCoro::Task<> RecordJournal::put(const QList<QJsonObject>& records, const WholeList& whole) {
+  m_recordsCurrent = false;
   QByteArray lines;
   for (const auto& record : records) {
     lines += putLine(record);
@@ -186,6 +198,7 @@ QCoro::Task<> RecordJournal::put(const QList<QJsonObject>& records, const WholeL
 }
 
 QCoro::Task<> RecordJournal::remove(const QStringList& ids, const WholeList& whole) {
+  m_recordsCurrent = false;
   for (const auto& id : ids) m_ids.remove(id);
   return append(line(QJsonObject{{QStringLiteral("remove"), QJsonArray::fromStringList(ids)}}), 1, whole);
 }
@@ -197,6 +210,8 @@ QCoro::Task<> RecordJournal::append(QByteArray lines, qsizetype count, const Who
 }
 
 QCoro::Task<> RecordJournal::rewrite(const QList<QJsonObject>& records) {
+  m_records = records;
+  m_recordsCurrent = true;
   m_ids.clear();
   for (const auto& record : records) m_ids.insert(record.value(QStringLiteral("id")).toString());
   m_lines = records.size();

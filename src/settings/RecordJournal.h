@@ -38,8 +38,9 @@ class RecordJournal {
   RecordJournal& operator=(const RecordJournal&) = delete;
 
   const QString& path() const { return m_path; }
-  // The records as the file held them when opened, newest first.
-  const QList<QJsonObject>& loaded() const { return m_loaded; }
+  // The whole list, newest first, as the file holds it once the writes asked for so far are done (after
+  // a change it waits for them and reads the file again; the list's owner keeps its own copy).
+  const QList<QJsonObject>& records() const;
   // The file holds the whole list (nothing waits for a first write).
   bool written() const { return !*m_mustRewrite; }
 
@@ -58,7 +59,8 @@ class RecordJournal {
   QCoro::Task<> finish(QFuture<QString> write, bool whole);
 
   QString m_path;
-  QList<QJsonObject> m_loaded;
+  mutable QList<QJsonObject> m_records;
+  mutable bool m_recordsCurrent = true;
   QSet<QString> m_ids;
   qsizetype m_lines = 0;
   // Shared with the writes in flight: a whole-list write that failed leaves it set.

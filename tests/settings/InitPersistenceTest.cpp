@@ -270,5 +270,5 @@ TEST(InitPersistence, TheGalleryListOfOlderVersionsMovesToItsOwnFile) {
   const QString journal = f.dir.filePath(QString::fromLatin1(kGalleryJournalFileName));
   EXPECT_TRUE(QFileInfo::exists(journal));
   // What the next start reads: the list in its own file, in the stored order.
-  EXPECT_EQ(f.open()->galleryJournal().loaded(), (QList<QJsonObject>{two, one}));
+  EXPECT_EQ(f.open()->galleryJournal().records(), (QList<QJsonObject>{two, one}));
 }

@@ -37,8 +37,9 @@ TEST(RecordJournal, ChangesReadBackInTheListsOrder) {
     test::run(journal->put({record("b", 1)}, wholeList));                         // replaced in place
     test::run(journal->remove({"a", "unknown"}, wholeList));
     test::run(journal->put({record("d")}, wholeList));                            // a new one goes first
+    EXPECT_EQ(idsOf(journal->records()), (QStringList{"d0", "c0", "b1"}));
   }
-  EXPECT_EQ(idsOf(RecordJournal::open(path)->loaded()), (QStringList{"d0", "c0", "b1"}));
+  EXPECT_EQ(idsOf(RecordJournal::open(path)->records()), (QStringList{"d0", "c0", "b1"}));
 
   // An append that a crash cut short is dropped, and the next change starts on a line of its own.
   {
@@ -49,7 +50,7 @@ TEST(RecordJournal, ChangesReadBackInTheListsOrder) {
   {
     test::LogCapture log;
     auto journal = RecordJournal::open(path);
-    EXPECT_EQ(idsOf(journal->loaded()), (QStringList{"d0", "c0", "b1"}));
+    EXPECT_EQ(idsOf(journal->records()), (QStringList{"d0", "c0", "b1"}));
     test::run(journal->put({record("f")}, wholeList));
   }
   // A damaged line in the middle costs that change only.
@@ -58,7 +59,7 @@ TEST(RecordJournal, ChangesReadBackInTheListsOrder) {
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write("not json\n{\"put\":{\"no id\":1}}\n{\"put\":{\"id\":\"g\",\"n\":0}}\n");
   }
-  EXPECT_EQ(idsOf(RecordJournal::open(path)->loaded()), (QStringList{"g0", "f0", "d0", "c0", "b1"}));
+  EXPECT_EQ(idsOf(RecordJournal::open(path)->records()), (QStringList{"g0", "f0", "d0", "c0", "b1"}));
 }
 
 TEST(RecordJournal, TheFileIsWrittenAnewOnceItHoldsTwiceTheRecords) {
@@ -74,7 +75,7 @@ TEST(RecordJournal, TheFileIsWrittenAnewOnceItHoldsTwiceTheRecords) {
   }
   EXPECT_LE(lineCount(path), 1100);
   EXPECT_TRUE(QFile::exists(path + ".previous"));
-  EXPECT_EQ(idsOf(RecordJournal::open(path)->loaded()), QStringList{"kept3000"});
+  EXPECT_EQ(idsOf(RecordJournal::open(path)->records()), QStringList{"kept3000"});
 }
 
 TEST(RecordJournal, AListThatCannotBeWrittenYetIsWrittenWholeByTheFirstChange) {
@@ -86,5 +87,5 @@ TEST(RecordJournal, AListThatCannotBeWrittenYetIsWrittenWholeByTheFirstChange) {
   QDir(path).removeRecursively();
   QList<QJsonObject> whole{record("new"), record("old")};
   test::run(journal->put({record("new")}, [&] { return whole; }));
-  EXPECT_EQ(idsOf(RecordJournal::open(path)->loaded()), (QStringList{"new0", "old0"}));
+  EXPECT_EQ(idsOf(RecordJournal::open(path)->records()), (QStringList{"new0", "old0"}));
 }
