@@ -12,6 +12,8 @@
 #include "common/AppPaths.h"
 #include "common/Log.h"
 #include "common/Platform.h"
+#include "gallery/GalleryFolderRepair.h"
+#include "gallery/GalleryService.h"
 #include "i18n/LocaleSettings.h"
 #include "ui/theme/DynamicColors.h"
 #include "ui/theme/ThemeBrightness.h"
@@ -93,7 +95,9 @@ QCoro::Task<std::unique_ptr<state::Container>> bootstrap(QStringList arguments) 
 
   // Opens the store, switches to the stored or the device's language, migrates, and makes sure this
   // installation has its identity and a device name.
-  std::shared_ptr<PersistenceService> persistence = co_await initPersistence(PersistenceOptions{.securityContextGenerator = [] { return generateSecurityContext(); }});
+  std::shared_ptr<PersistenceService> persistence = co_await initPersistence(PersistenceOptions{
+      .securityContextGenerator = [] { return generateSecurityContext(); },
+      .securityContextCheck = [](const StoredSecurityContext& context) { return securityContextUsable(context); }});
   kInit.fine(QStringLiteral("Preferences ready"));
 
   co_await LocaleSettings::instance().installApplicationPluralRules();
@@ -140,6 +144,13 @@ QCoro::Task<std::unique_ptr<state::Container>> bootstrap(QStringList arguments) 
   auto container = std::make_unique<state::Container>(std::move(overrides));
   state::Container::setGlobal(container.get());
   connectShellServices(*container);
+
+  // Before the server can take an upload: leftovers of cut uploads go, unrecorded pictures are recorded.
+  try {
+    co_await repairGalleryFolder(container->read(galleryProvider));
+  } catch (const std::exception& e) {
+    kInit.warning(QStringLiteral("Checking the gallery folder failed"), QString::fromUtf8(e.what()));
+  }
 
   // The settings record is built from the store now, so a broken store shows before any view exists.
   const auto& settings = container->read(settingsProvider).state();

@@ -3,6 +3,9 @@
 #include "capture/CaptureBackend.h"
 #include "capture/CaptureJob.h"
 #include "common/Log.h"
+#include "common/SnackBar.h"
+#include "i18n/LocaleSettings.h"
+#include "settings/PersistenceService.h"
 #include "discovery/DiscoveryOverrides.h"
 #include "discovery/NearbyDevicesService.h"
 #include "discovery/NetworkState.h"
@@ -83,6 +86,12 @@ void connectShellServices(state::Container& c) {
   });
 
   connectGalleryDropImport(c, Navigator::instance());
+
+  // A store write that did not reach the disk (a full disk, a failing device) is told once per run of
+  // failures; the log has every one, and the store keeps its last good state.
+  c.read(persistenceProvider).health().setListener([](const QString&) {
+    showErrorSnackBar(LocaleSettings::instance().currentTranslations()->text(QStringLiteral("storeWriteFailed")));
+  });
 
   c.read(peerRequestPresenterProvider).setConfirmPairing(pairConfirmationSheet(Navigator::instance()));
   // What the server's routes report reaches the window from now on.

@@ -8,6 +8,7 @@
 #include "model/FileNaming.h"
 #include "settings/PersistenceService.h"
 #include "settings/PreferenceKeys.h"
+#include "common/Log.h"
 
 namespace calvane {
 
@@ -39,8 +40,14 @@ QString GalleryService::itemPath(const GalleryItem& item) const {
   return getGalleryItemPath(galleryDirectory(), item);
 }
 
-QCoro::Task<> GalleryService::store(QList<GalleryItem> next) {
-  co_await writeGalleryItems(*m_persistence, next);
+QCoro::Task<> GalleryService::store(QList<GalleryItem> next, QList<GalleryItem> changed) {
+  // Only the changed items are written (each goes first when new, or replaces its namesake in place);
+  // the journal asks for the whole list when it is time to write it anew.
+  QList<QJsonObject> maps;
+  maps.reserve(changed.size());
+  for (const auto& item : std::as_const(changed)) maps.append(item.toMap());
+  const RecordJournal::WholeList whole = [&next] { return galleryMaps(next); };
+  co_await m_persistence->galleryJournal().put(maps, whole);
   setState(std::move(next));
 }
 
@@ -90,7 +97,8 @@ QCoro::Task<int> GalleryService::addFiles(const AddGalleryFilesAction& action) {
   }
   if (added.isEmpty()) co_return 0;
   const int count = static_cast<int>(added.size());
-  co_await store(added + state());
+  QList<GalleryItem> lastFirst(added.crbegin(), added.crend());
+  co_await store(added + state(), std::move(lastFirst));
   co_return count;
 }
 
@@ -103,37 +111,41 @@ QCoro::Task<> GalleryService::upsert(const UpsertGalleryItemAction& action) {
   } else {
     next.prepend(action.item);
   }
-  co_await store(std::move(next));
+  // Built before the wait (docs/DEVELOPING.md, "Compiler pitfalls").
+  QList<GalleryItem> changed;
+  changed << action.item;
+  co_await store(std::move(next), std::move(changed));
 }
 
 QCoro::Task<> GalleryService::setWhenDeleted(const SetWhenDeletedAction& action) {
   QList<GalleryItem> next = state();
-  bool matched = false;
+  QList<GalleryItem> changed;
   for (GalleryItem& item : next) {
     if (!action.predicate(item)) continue;
     item = item.withWhenDeleted(action.whenDeleted);
-    matched = true;
+    changed << item;
   }
-  if (!matched) co_return;
-  co_await store(std::move(next));
+  if (changed.isEmpty()) co_return;
+  co_await store(std::move(next), std::move(changed));
 }
 
 QCoro::Task<> GalleryService::deleteItems(const DeleteGalleryItemsAction& action) {
   QList<GalleryItem> next;
   QStringList doomedFiles;
-  bool matchedAny = false;
+  QStringList doomedIds;
   for (const GalleryItem& item : state()) {
     if (action.predicate(item)) {
       // A name that leads out of the gallery folder loses its record but never its file.
       const QString path = itemPath(item);
       if (!path.isEmpty()) doomedFiles << path;
-      matchedAny = true;
+      doomedIds << item.id;
     } else {
       next << item;
     }
   }
-  if (!matchedAny) co_return;
-  co_await writeGalleryItems(*m_persistence, next);
+  if (doomedIds.isEmpty()) co_return;
+  const RecordJournal::WholeList whole = [&next] { return galleryMaps(next); };
+  co_await m_persistence->galleryJournal().remove(doomedIds, whole);
   for (const QString& path : doomedFiles) QFile::remove(path);
   setState(std::move(next));
 }
@@ -144,12 +156,31 @@ QCoro::Task<> GalleryService::purgeExpiredTrash() {
 }
 
 QList<GalleryItem> readGalleryItems(const PersistenceService& persistence) {
-  return persistence.getRecords<GalleryItem>(prefkeys::galleryItems, &GalleryItemMapper::fromMap);
+  const QList<QJsonObject>& maps = persistence.galleryJournal().records();
+  QList<GalleryItem> items;
+  items.reserve(maps.size());
+  for (qsizetype index = 0; index < maps.size(); ++index) {
+    try {
+      items.append(GalleryItemMapper::fromMap(maps[index]));
+    } catch (const std::exception& e) {
+      // One damaged record never costs the user every other picture. The log names the entry only.
+      Logger(QStringLiteral("Persistence"))
+          .warning(QStringLiteral("Skipping entry %1 of \"gallery_items\": it does not decode").arg(index),
+                   escapeControlCharacters(QString::fromUtf8(e.what())));
+    }
+  }
+  return items;
 }
 
 QCoro::Task<> writeGalleryItems(PersistenceService& persistence, const QList<GalleryItem>& items) {
-  return persistence.setRecords<GalleryItem>(prefkeys::galleryItems, items,
-                                            [](const GalleryItem& item) { return item.toMap(); });
+  return persistence.galleryJournal().rewrite(galleryMaps(items));
+}
+
+QList<QJsonObject> galleryMaps(const QList<GalleryItem>& items) {
+  QList<QJsonObject> maps;
+  maps.reserve(items.size());
+  for (const auto& item : items) maps.append(item.toMap());
+  return maps;
 }
 
 }  // namespace calvane

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -60,7 +61,7 @@ struct GalleryOptions {
 
 // The gallery's list of items, newest first, persisted as "gallery_items". Only the four actions change
 // it; they run one at a time in dispatch order, each from the list its predecessor published, and each
-// writes the whole list before it publishes it. A failed write fails the action and publishes nothing.
+// stores its change before it publishes the new list. A failed write fails the action and publishes nothing.
 class GalleryService : public state::Notifier<QList<GalleryItem>> {
  public:
   // Reads persistenceProvider; the first state is the stored list.
@@ -87,7 +88,7 @@ class GalleryService : public state::Notifier<QList<GalleryItem>> {
   QCoro::Task<> purgeExpiredTrash();
 
  private:
-  QCoro::Task<> store(QList<GalleryItem> next);
+  QCoro::Task<> store(QList<GalleryItem> next, QList<GalleryItem> changed);
   QCoro::Task<int> addFiles(const AddGalleryFilesAction& action);
   QCoro::Task<> upsert(const UpsertGalleryItemAction& action);
   QCoro::Task<> setWhenDeleted(const SetWhenDeletedAction& action);
@@ -102,8 +103,10 @@ class GalleryService : public state::Notifier<QList<GalleryItem>> {
 inline const state::Provider<GalleryService> galleryProvider{
     "galleryProvider", [](state::Container& c) { return std::make_shared<GalleryService>(c); }};
 
-// The gallery list as the store keeps it under "gallery_items", one JSON text per picture.
+// The whole gallery list as the store keeps it ("gallery_items"). Entries that do not decode are
+// skipped and logged.
 QList<GalleryItem> readGalleryItems(const PersistenceService& persistence);
 QCoro::Task<> writeGalleryItems(PersistenceService& persistence, const QList<GalleryItem>& items);
+QList<QJsonObject> galleryMaps(const QList<GalleryItem>& items);
 
 }  // namespace calvane

@@ -191,7 +191,9 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handleUpload(HttpRequest& request)
   deleteFileIfExists(tempPath);
   const ErrorInfo info = errorInfoOf(failure);
   if (finished) {
-    // The file is in place and its session step is done; only recording it in the gallery failed.
+    // The file is in place but could not be recorded (a store write failed). The sender hears 500, so
+    // the picture goes too: a file that no record names would never be seen in the gallery.
+    deleteFileIfExists(check.path);
     log(QStringLiteral("[TCP] Failed to save file %1: %2").arg(offered.fileName, info.message));
     afterSessionStep(finished->session);
     co_return jsonResponse(500, info.message, info.code);

@@ -107,4 +107,28 @@ StoredSecurityContext generateSecurityContext(const QString& commonName) {
   return context;
 }
 
+bool securityContextUsable(const StoredSecurityContext& context) {
+  // Plain Base64 only: a damaged text must not decode "leniently" into some other key.
+  const auto keyDecoded =
+      QByteArray::fromBase64Encoding(context.privateKey.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  const auto certDecoded =
+      QByteArray::fromBase64Encoding(context.certificate.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!keyDecoded || !certDecoded) return false;
+  const QByteArray* keyDer = &keyDecoded.decoded;
+  const QByteArray* certDer = &certDecoded.decoded;
+  if (keyDer->isEmpty() || certDer->isEmpty()) return false;
+  const auto* keyBytes = reinterpret_cast<const unsigned char*>(keyDer->constData());
+  const PkeyPtr key(d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &keyBytes, static_cast<long>(keyDer->size())));
+  const auto* certBytes = reinterpret_cast<const unsigned char*>(certDer->constData());
+  const X509Ptr cert(d2i_X509(nullptr, &certBytes, static_cast<long>(certDer->size())));
+  bool usable = key && cert && X509_check_private_key(cert.get(), key.get()) == 1;
+  if (usable) {
+    // The certificate only vouches for the public half; a damaged private part fails every handshake.
+    const PkeyCtxPtr check(EVP_PKEY_CTX_new(key.get(), nullptr));
+    usable = check && EVP_PKEY_check(check.get()) == 1;
+  }
+  ERR_clear_error();
+  return usable;
+}
+
 }  // namespace calvane

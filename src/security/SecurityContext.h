@@ -11,4 +11,8 @@ namespace calvane {
 // std::runtime_error when the crypto library fails.
 StoredSecurityContext generateSecurityContext(const QString& commonName = QStringLiteral("Calvane"));
 
+// The stored key parses as an RSA private key, the certificate as X.509, and the key is the one the
+// certificate was made for: what the server and the clients need to build their TLS context.
+bool securityContextUsable(const StoredSecurityContext& context);
+
 }  // namespace calvane

@@ -1,6 +1,7 @@
 #include "settings/PersistenceService.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSysInfo>
@@ -95,14 +96,32 @@ bool securityContextConsistent(const PreferenceStore& store) {
   }
 }
 
-QCoro::Task<> ensureSecurityContext(PreferenceStore& store, const SecurityContextGenerator& generate) {
+bool securityContextUsable(const PreferenceStore& store, const SecurityContextCheck& check) {
+  if (!check) return true;
+  try {
+    return check(StoredSecurityContext{store.value(key(prefkeys::privateKey)).toString(),
+                                       store.value(key(prefkeys::certificate)).toString(),
+                                       store.value(key(prefkeys::fingerprint)).toString()});
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+QCoro::Task<> ensureSecurityContext(PreferenceStore& store, const SecurityContextGenerator& generate,
+                                    const SecurityContextCheck& check) {
   const bool complete = hasText(store, prefkeys::fingerprint) && hasText(store, prefkeys::privateKey) &&
                         hasText(store, prefkeys::certificate);
-  if (complete && securityContextConsistent(store)) co_return;
-  if (complete) {
+  if (complete && !securityContextConsistent(store)) {
     persistenceLog().warning(QStringLiteral(
         "The stored certificate does not match the stored fingerprint; creating a new security "
         "context"));
+  } else if (complete && !securityContextUsable(store, check)) {
+    // A server that cannot load its own key would stay down on every start; a new identity costs the
+    // pairings, which a broken key has lost already.
+    persistenceLog().warning(QStringLiteral(
+        "The stored private key or certificate is damaged; creating a new security context"));
+  } else if (complete) {
+    co_return;
   }
   const StoredSecurityContext context = generate();
   co_await store.setValue(key(prefkeys::privateKey), context.privateKey);
@@ -408,7 +427,27 @@ QCoro::Task<> PersistenceService::setRecordMaps(const char* listKey, const QList
   return m_store->setValue(key(listKey), entries);
 }
 
-QCoro::Task<> PersistenceService::clearAll() { return m_store->clear(); }
+QCoro::Task<> PersistenceService::clearAll() {
+  RecordJournal& gallery = galleryJournal();
+  co_await m_store->clear();
+  co_await gallery.rewrite({});
+}
+
+RecordJournal& PersistenceService::galleryJournal() const {
+  if (m_galleryJournal) return *m_galleryJournal;
+  const QString path =
+      QFileInfo(m_store->filePath()).dir().filePath(QString::fromLatin1(kGalleryJournalFileName));
+  const QJsonValue legacy = m_store->value(key(prefkeys::galleryItems));
+  if (!QFileInfo::exists(path) && !legacy.isUndefined()) {
+    QList<QJsonObject> maps;
+    forEachRecord(prefkeys::galleryItems, [&](const QJsonObject& map) { maps.append(map); });
+    m_galleryJournal = RecordJournal::seed(path, std::move(maps));
+  } else {
+    m_galleryJournal = RecordJournal::open(path);
+  }
+  m_galleryJournal->setHealth(m_store->health());
+  return *m_galleryJournal;
+}
 
 QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(PersistenceOptions options) {
   if (!options.securityContextGenerator) {
@@ -429,7 +468,7 @@ QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(PersistenceOpti
 
   const bool portMigrated = co_await migrate(*store);
 
-  co_await ensureSecurityContext(*store, options.securityContextGenerator);
+  co_await ensureSecurityContext(*store, options.securityContextGenerator, options.securityContextCheck);
 
   if (!textOf(store->value(key(prefkeys::alias)))) {
     const QString alias = co_await getDefaultAlias();
@@ -438,8 +477,14 @@ QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(PersistenceOpti
 
   QString galleryDirectory =
       options.galleryDirectory.isEmpty() ? getGalleryDirectory() : options.galleryDirectory;
-  co_return std::make_shared<PersistenceService>(std::move(store), std::move(galleryDirectory), portMigrated,
-                                                 std::move(localeSwitcher));
+  auto service = std::make_shared<PersistenceService>(std::move(store), std::move(galleryDirectory),
+                                                      portMigrated, std::move(localeSwitcher));
+  // The gallery list of older versions moves to its own file; the old key goes once the file holds it.
+  if (service->store().contains(key(prefkeys::galleryItems)) && service->galleryJournal().written()) {
+    persistenceLog().info(QStringLiteral("Moved the gallery list to ") + service->galleryJournal().path());
+    co_await service->store().remove(key(prefkeys::galleryItems));
+  }
+  co_return service;
 }
 
 QCoro::Task<QString> getDefaultAlias() {

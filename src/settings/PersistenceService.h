@@ -14,6 +14,7 @@
 #include "i18n/AppLocale.h"
 #include "model/StoredSecurityContext.h"
 #include "settings/PreferenceStore.h"
+#include "settings/RecordJournal.h"
 #include "settings/ThemeMode.h"
 #include "state/Container.h"
 
@@ -48,6 +49,10 @@ struct LocaleSwitcher {
 };
 
 using SecurityContextGenerator = std::function<StoredSecurityContext()>;
+// Whether a stored identity can serve TLS (its key parses and belongs to its certificate).
+using SecurityContextCheck = std::function<bool(const StoredSecurityContext&)>;
+// The gallery list's own file beside the preference file.
+inline constexpr char kGalleryJournalFileName[] = "gallery_items.jsonl";
 
 struct PersistenceOptions {
   // Empty: applicationSupportDirectory() / kPreferenceFileName.
@@ -57,6 +62,8 @@ struct PersistenceOptions {
   // Makes this installation's identity when the store has none (start-up passes the key generator of
   // the security layer); initPersistence throws std::invalid_argument when it is empty.
   SecurityContextGenerator securityContextGenerator;
+  // Empty: only the certificate's fingerprint is compared with the stored one.
+  SecurityContextCheck securityContextCheck;
   // Any empty member: LocaleSwitcher::fromLocaleSettings().
   LocaleSwitcher localeSwitcher;
 };
@@ -150,8 +157,16 @@ class PersistenceService {
     return setRecordMaps(listKey, maps);
   }
 
-  // Removes every key, from the in-memory copy and from the file.
+  // Removes every key, from the in-memory copy and from the file, and empties the gallery list.
   QCoro::Task<> clearAll();
+
+  // The gallery list ("gallery_items"), kept in a journal of its own so that one picture more costs one
+  // short append. Opened on first use; a list that an older version kept in the preference file moves
+  // there then (initPersistence also drops the old key).
+  RecordJournal& galleryJournal() const;
+
+  // Whether the store's writes reach the disk; the interface listens to tell the user once.
+  StoreHealth& health() const { return *m_store->health(); }
 
  private:
   // Calls `take` with every entry of the list that parses; an entry that throws in `take` or does not
@@ -160,6 +175,7 @@ class PersistenceService {
   QCoro::Task<> setRecordMaps(const char* listKey, const QList<QJsonObject>& maps);
 
   std::unique_ptr<PreferenceStore> m_store;
+  mutable std::unique_ptr<RecordJournal> m_galleryJournal;
   QString m_galleryDirectory;
   bool m_portMigrated;
   LocaleSwitcher m_localeSwitcher;

@@ -7,10 +7,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 #include "common/Log.h"
+#include "settings/DurableFile.h"
 
 namespace calvane {
 
@@ -26,23 +26,42 @@ QString writeAtomically(const QString& filePath, const QByteArray& bytes) {
   const QFileInfo info(filePath);
   if (!QDir().mkpath(info.absolutePath()))
     return QStringLiteral("cannot create the folder ") + info.absolutePath();
-  QSaveFile file(filePath);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-#ifndef _WIN32
-  // The store holds this installation's private key: owner-only before the first byte goes in.
-  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    const QString error = file.errorString();
-    file.cancelWriting();
-    return QStringLiteral("cannot restrict the file's permissions: ") + error;
+  return replaceFileDurably(filePath, bytes, PreferenceStore::previousGenerationPath(filePath));
+}
+
+// The store's object, or why there is none.
+struct LoadedFile {
+  QJsonObject values;
+  QString problem;
+  QByteArray bytes;
+};
+
+LoadedFile load(const QString& filePath) {
+  LoadedFile loaded;
+  if (QFileInfo(filePath).isDir()) {
+    loaded.problem = QStringLiteral("a folder");
+    return loaded;
   }
-#endif
-  if (file.write(bytes) != bytes.size()) {
-    const QString error = file.errorString();
-    file.cancelWriting();
-    return error;
+  QFile file(filePath);
+  if (!file.open(QIODevice::ReadOnly)) {
+    loaded.problem = file.errorString();
+    return loaded;
   }
-  if (!file.commit()) return file.errorString();
-  return {};
+  loaded.bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    loaded.problem = file.errorString();
+    return loaded;
+  }
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(loaded.bytes, &error);
+  if (error.error != QJsonParseError::NoError) {
+    loaded.problem = QStringLiteral("not JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset);
+  } else if (!document.isObject()) {
+    loaded.problem = QStringLiteral("not a JSON object");
+  } else {
+    loaded.values = document.object();
+  }
+  return loaded;
 }
 
 QString backupPathFor(const QString& filePath) {
@@ -65,46 +84,50 @@ PreferenceStore::PreferenceStore(QString filePath, QJsonObject values, std::opti
 
 PreferenceStore::~PreferenceStore() { m_writer->waitForDone(); }
 
+QString PreferenceStore::previousGenerationPath(const QString& filePath) {
+  return filePath + QStringLiteral(".previous");
+}
+
 std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath) {
-  QFile file(filePath);
-  if (!file.exists())
+  if (!QFileInfo::exists(filePath) && !QFileInfo(filePath).isSymLink())
     return std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, {}, std::nullopt));
 
-  QString problem;
-  QJsonObject values;
-  if (!file.open(QIODevice::ReadOnly)) {
-    problem = file.errorString();
-  } else {
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-      problem = file.errorString();
-    } else {
-      QJsonParseError error;
-      const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-      if (error.error != QJsonParseError::NoError) {
-        problem = QStringLiteral("not JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset);
-      } else if (!document.isObject()) {
-        problem = QStringLiteral("not a JSON object");
-      } else {
-        values = document.object();
-      }
-    }
-    file.close();
-  }
-  if (problem.isEmpty())
-    return std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, values, std::nullopt));
+  const LoadedFile current = load(filePath);
+  if (current.problem.isEmpty())
+    return std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, current.values, std::nullopt));
 
   // Keep the unreadable file: it may still hold the only copy of the user's pairings.
   const QString backup = backupPathFor(filePath);
   if (!QFile::rename(filePath, backup)) {
     throw PreferenceStoreError(
         QStringLiteral("The preference store failed to initialize: %1 is %2 and could not be moved aside")
-            .arg(filePath, problem)
+            .arg(filePath, current.problem)
             .toStdString());
+  }
+
+  // The generation before the last write is whole (it was synced before it was replaced): going back
+  // to it costs at most the last change, where starting over would cost the identity and every pairing.
+  const QString previousPath = previousGenerationPath(filePath);
+  if (QFileInfo::exists(previousPath)) {
+    const LoadedFile previous = load(previousPath);
+    if (previous.problem.isEmpty()) {
+      const QString putBack = replaceFileDurably(filePath, previous.bytes);
+      persistenceLog().warning(
+          QStringLiteral("The preference store %1 could not be read (%2); kept it as %3 and went back to "
+                         "the previous generation %4%5")
+              .arg(filePath, current.problem, backup, previousPath,
+                   putBack.isEmpty() ? QString() : QStringLiteral(" (not yet back in place: %1)").arg(putBack)));
+      auto store = std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, previous.values, backup));
+      store->m_restored = true;
+      return store;
+    }
+    persistenceLog().warning(QStringLiteral("The previous generation %1 of the preference store cannot be read "
+                                            "either (%2)")
+                                 .arg(previousPath, previous.problem));
   }
   persistenceLog().warning(QStringLiteral("The preference store %1 could not be read (%2); kept it as %3 and "
                                           "started a new one")
-                               .arg(filePath, problem, backup));
+                               .arg(filePath, current.problem, backup));
   return std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, {}, backup));
 }
 
@@ -129,8 +152,13 @@ QCoro::Task<> PreferenceStore::persist() {
   QFuture<QString> written = QtConcurrent::run(m_writer.get(), writeAtomically, m_filePath,
                                                QJsonDocument(m_values).toJson(QJsonDocument::Indented));
   const QString filePath = m_filePath;
+  const std::shared_ptr<StoreHealth> health = m_health;
   const QString error = co_await written;
-  if (!error.isEmpty()) {
+  if (error.isEmpty()) {
+    health->writeSucceeded();
+  } else {
+    persistenceLog().warning(QStringLiteral("Failed to write the preference store %1: %2").arg(filePath, error));
+    health->writeFailed(error);
     throw PreferenceStoreError(
         QStringLiteral("Failed to write the preference store %1: %2").arg(filePath, error).toStdString());
   }

@@ -80,8 +80,16 @@ PY
 
 count_items() {  # [python condition on an item i] -> number of stored items
   python3 - "$prefs" "${1:-True}" <<'PY'
-import json, sys
-items = [json.loads(t) for t in json.load(open(sys.argv[1])).get("gallery_items", [])]
+import json, os, sys
+# The gallery list's own file beside the preferences: one change a line.
+items = {}
+for line in open(os.path.join(os.path.dirname(sys.argv[1]), "gallery_items.jsonl")):
+    change = json.loads(line)
+    if "put" in change:
+        items[change["put"]["id"]] = change["put"]
+    for gone in change.get("remove", []):
+        items.pop(gone, None)
+items = list(items.values())
 print(sum(1 for i in items if eval(sys.argv[2], {"i": i})))
 PY
 }

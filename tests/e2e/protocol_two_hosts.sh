@@ -59,8 +59,9 @@ check_arrival() {
   file="$(sed -E 's/.* file=([^ ]+) .*/\1/' <<<"$line")"
   [ -f "$a_gallery/$file" ] || fail "$file is not in A's gallery folder"
   [ "$(identify -format '%m %wx%h' "$a_gallery/$file")" = "PNG 1920x1080" ] || fail "$file is no 1920x1080 PNG"
-  grep -q '"gallery_items"' "$prefs_a" || fail "A stored no gallery list"
-  grep -qF "$file" "$prefs_a" || fail "$file is not in A's stored gallery list"
+  local list; list="$(dirname "$prefs_a")/gallery_items.jsonl"
+  [ -s "$list" ] || fail "A stored no gallery list"
+  grep -qF "\"fileName\":\"$file\"" "$list" || fail "$file is not in A's stored gallery list"
   echo "$file"
 }
 b_pictures() { find "$b_gallery" -maxdepth 1 -name '*.png' 2>/dev/null | wc -l; }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "gallery/GalleryFiles.h"
+#include "gallery/GalleryFolderRepair.h"
 #include "gallery/GalleryService.h"
 #include "gallery/GalleryTrash.h"
 #include "settings/PersistenceService.h"
@@ -57,11 +58,15 @@ class GalleryServiceTest : public ::testing::Test {
   // What a fresh reader of the preference file sees.
   QList<GalleryItem> storedItems() { return readGalleryItems(*store.open()); }
 
-  // Every later write fails: the file's place is taken by a folder that cannot be replaced.
+  // Every later write fails: the places of the store's files are taken by folders that cannot be
+  // replaced.
   void breakWrites() {
-    QFile::remove(store.path);
-    QDir().mkpath(store.path + u"/occupied"_s);
+    for (const QString& path : {store.path, journalPath()}) {
+      QFile::remove(path);
+      QDir().mkpath(path + u"/occupied"_s);
+    }
   }
+  QString journalPath() const { return store.dir.filePath(QString::fromLatin1(kGalleryJournalFileName)); }
 
   QString writeSource(const QString& name, const QByteArray& bytes = "picture") {
     const QString path = store.dir.filePath(u"outside/"_s + name);
@@ -186,6 +191,7 @@ TEST_F(GalleryServiceTest, AFailedWritePublishesNothingAndDeletesNoFile) {
     EXPECT_TRUE(published.isEmpty()) << c.name;
     EXPECT_TRUE(QFile::exists(galleryFile(u"a.png"_s))) << c.name;
     QDir(store.path).removeRecursively();
+    QDir(journalPath()).removeRecursively();
   }
 }
 
@@ -337,6 +343,60 @@ TEST_F(GalleryServiceTest, TheCountedAddGivesTheNumberOfFilesThatArrived) {
   EXPECT_EQ(added, 2);
   EXPECT_EQ(gallery.state().size(), 3);
   EXPECT_EQ(test::run(gallery.dispatchCounted(AddGalleryFilesAction{galleryDir(), {store.dir.filePath(u"gone.png"_s)}})), 0);
+}
+
+TEST_F(GalleryServiceTest, AChangeAppendsItselfInsteadOfRewritingTheWholeList) {
+  QList<GalleryItem> many;
+  for (int i = 0; i < 2000; ++i) many << item(u"old%1"_s.arg(i));
+  auto& gallery = start(many);
+  const auto lines = [&] {
+    QFile file(journalPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : -1;
+  };
+  const auto before = lines();
+  test::run(gallery.dispatch(UpsertGalleryItemAction{item(u"new"_s)}));
+  test::run(gallery.dispatch(SetWhenDeletedAction{[](const GalleryItem& i) { return i.id == u"old5"_s; }, now}));
+  test::run(gallery.dispatch(DeleteGalleryItemsAction{[](const GalleryItem& i) { return i.id == u"old7"_s; }}));
+  EXPECT_EQ(lines(), before + 3);
+  EXPECT_EQ(storedItems(), gallery.state());
+  EXPECT_EQ(gallery.state().first().id, u"new"_s);
+}
+
+TEST_F(GalleryServiceTest, AtStartLeftoverUploadsGoAndUnrecordedPicturesAreRecorded) {
+  auto& gallery = start({item(u"known"_s, u"known.png"_s)});
+  const auto put = [&](const QString& name, const QByteArray& bytes, int ageSecs) {
+    const QString path = galleryFile(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSecs), QFileDevice::FileModificationTime);
+  };
+  put(u"known.png"_s, "picture", 50);
+  put(u".shot.png.session.0123.uploading"_s, "half", 10);
+  put(u"sub/.deep.png.s.1.uploading"_s, "half", 10);
+  put(u"orphan-old.png"_s, "picture", 40);
+  put(u"sub/orphan-new.jpg"_s, "picture", 30);
+  put(u"reserved.png"_s, "", 20);     // an empty name reservation: no picture yet
+  put(u"notes.txt"_s, "text", 20);     // not a picture
+  put(u".hidden.png"_s, "picture", 20);
+
+  test::LogCapture log;
+  const GalleryFolderRepair repair = test::run(repairGalleryFolder(gallery));
+  EXPECT_EQ(repair.removedTemporaryFiles.size(), 2);
+  EXPECT_FALSE(QFile::exists(galleryFile(u".shot.png.session.0123.uploading"_s)));
+  EXPECT_FALSE(QFile::exists(galleryFile(u"sub/.deep.png.s.1.uploading"_s)));
+  QStringList names;
+  for (const auto& i : gallery.state()) names << i.fileName;
+  EXPECT_EQ(names, (QStringList{u"sub/orphan-new.jpg"_s, u"orphan-old.png"_s, u"known.png"_s}));
+  EXPECT_EQ(storedItems(), gallery.state());
+  for (const char* kept : {"reserved.png", "notes.txt", ".hidden.png", "orphan-old.png"})
+    EXPECT_TRUE(QFile::exists(galleryFile(QString::fromLatin1(kept)))) << kept;
+  EXPECT_TRUE(log.contains(u"Recorded the picture orphan-old.png"_s));
+  // A second start finds nothing more to do.
+  const GalleryFolderRepair again = test::run(repairGalleryFolder(gallery));
+  EXPECT_TRUE(again.removedTemporaryFiles.isEmpty());
+  EXPECT_TRUE(again.recordedPictures.isEmpty());
 }
 
 }  // namespace

@@ -195,9 +195,11 @@ TEST_F(StoreEditedImageTest, ANameOutsideTheGalleryIsNeverWritten) {
 
 TEST_F(StoreEditedImageTest, AFailedStoreKeepsTheOldPictureAndDropsTheNewFile) {
   const GalleryItem item = add(u"photo.webp"_s);
-  // Every write of the preference file fails from now on.
-  QFile::remove(store.path);
-  QDir().mkpath(store.path + u"/occupied"_s);
+  // Every write of the store's files fails from now on.
+  for (const QString& path : {store.path, store.dir.filePath(QString::fromLatin1(kGalleryJournalFileName))}) {
+    QFile::remove(path);
+    QDir().mkpath(path + u"/occupied"_s);
+  }
   EXPECT_ANY_THROW(test::run(storeEditedImage(gallery, item, "edited", imageEditTarget(file(u"photo.webp"_s)))));
   EXPECT_EQ(read(u"photo.webp"_s), "old");
   EXPECT_FALSE(QFileInfo::exists(file(u"photo.jpg"_s)));

@@ -234,3 +234,15 @@ TEST_F(UploadRouteTest, OneFailedFileFinishesTheSessionWithErrors) {
   EXPECT_TRUE(sessionGone());
   EXPECT_EQ(galleryFiles(), QStringList{"b.png"});
 }
+
+TEST_F(UploadRouteTest, APictureThatCannotBeRecordedIsNotLeftInTheFolder) {
+  // The gallery list's file cannot be written: a folder holds its place.
+  container().read(galleryProvider);
+  QDir().mkpath(QDir(store.storeDir()).filePath(QString::fromLatin1(kGalleryJournalFileName)) + "/occupied");
+  const Opened s = open({{"f1", fileDto("f1", "a.png", 3)}});
+  const auto response = call(httpPost(uploadTarget(s.sessionId, "f1", s.token("f1")), "123"));
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 500);
+  EXPECT_TRUE(galleryFiles().isEmpty()) << galleryFiles().join(", ").toStdString();
+  EXPECT_TRUE(container().read(galleryProvider).state().isEmpty());
+}

@@ -224,3 +224,51 @@ TEST(InitPersistence, DefaultLanguageSwitchGoesThroughTheApplicationsLocaleSetti
   EXPECT_TRUE(LocaleSettings::instance().followDeviceLocale());
   EXPECT_FALSE(f.readFile().contains("locale"));
 }
+
+TEST(InitPersistence, ADamagedKeyOrCertificateMakesANewIdentityInsteadOfKeepingTheServerDown) {
+  const StoredSecurityContext real = generateSecurityContext();
+  const StoredSecurityContext other = generateSecurityContext();
+  QString flipped = real.privateKey;
+  flipped[flipped.size() / 2] = flipped[flipped.size() / 2] == u'A' ? u'B' : u'A';
+  struct Case {
+    const char* name;
+    StoredSecurityContext stored;
+    bool rebuilt;
+  };
+  const Case cases[] = {
+      {"intact", real, false},
+      {"key bytes damaged", {flipped, real.certificate, real.certificateHash}, true},
+      {"key cut short", {real.privateKey.left(200), real.certificate, real.certificateHash}, true},
+      {"key of another identity", {other.privateKey, real.certificate, real.certificateHash}, true},
+      {"key not Base64", {QStringLiteral("%%%"), real.certificate, real.certificateHash}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreFixture f;
+    f.writeFile({{"version", 3},
+                 {"key", c.stored.privateKey},
+                 {"cert", c.stored.certificate},
+                 {"fingerprint", c.stored.certificateHash}});
+    auto options = f.options();
+    options.securityContextCheck = [](const StoredSecurityContext& s) { return securityContextUsable(s); };
+    test::LogCapture log;
+    auto service = test::run(initPersistence(options));
+    EXPECT_EQ(f.generated, c.rebuilt ? 1 : 0);
+    EXPECT_EQ(service->getSecurityContext().certificateHash != real.certificateHash, c.rebuilt);
+    EXPECT_EQ(log.contains("private key or certificate is damaged"), c.rebuilt);
+  }
+}
+
+TEST(InitPersistence, TheGalleryListOfOlderVersionsMovesToItsOwnFile) {
+  StoreFixture f;
+  const QJsonObject one{{"id", "1"}, {"fileName", "one.png"}, {"timestamp", "2024-05-01T10:00:00.000Z"}};
+  const QJsonObject two{{"id", "2"}, {"fileName", "two.png"}, {"timestamp", "2024-05-02T10:00:00.000Z"}};
+  auto text = [](const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); };
+  f.writeFile({{"version", 3}, {"gallery_items", QJsonArray{text(two), text(one)}}});
+  auto service = f.init();
+  EXPECT_FALSE(f.readFile().contains("gallery_items"));
+  const QString journal = f.dir.filePath(QString::fromLatin1(kGalleryJournalFileName));
+  EXPECT_TRUE(QFileInfo::exists(journal));
+  // What the next start reads: the list in its own file, in the stored order.
+  EXPECT_EQ(f.open()->galleryJournal().records(), (QList<QJsonObject>{two, one}));
+}
