@@ -138,7 +138,6 @@ QCoro::Task<std::unique_ptr<state::Container>> bootstrap(QStringList arguments) 
   for (auto& serviceOverride : applicationServiceOverrides()) overrides.push_back(std::move(serviceOverride));
 
   auto container = std::make_unique<state::Container>(std::move(overrides));
-  state::Container::setGlobal(container.get());
   connectShellServices(*container);
 
   // The settings record is built from the store now, so a broken store shows before any view exists.
