@@ -67,7 +67,6 @@ class DiscoveryPeer : public QObject {
       };
       for (auto& o : discoveryOverrides()) overrides.push_back(std::move(o));
       m_container = std::make_unique<state::Container>(std::move(overrides));
-      state::Container::setGlobal(m_container.get());
 
       const InitNetworkStateAction init;
       co_await m_container->read(networkStateProvider).dispatch(init);

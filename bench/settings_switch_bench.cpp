@@ -84,7 +84,6 @@ int main(int argc, char** argv) {
   auto persistence = QCoro::waitFor(initPersistence(options));
   auto container = std::make_unique<state::Container>(
       std::vector<state::Override>{persistenceProvider.overrideWithShared(persistence)});
-  state::Container::setGlobal(container.get());
 
   SnackBarPresenter snackBars;
   snackBars.install();

@@ -17,6 +17,7 @@
 #include "ui/shell/HomeController.h"
 #include "ui/shell/HomeTab.h"
 #include "ui/shell/Navigator.h"
+#include "ui/shell/ShellNetwork.h"
 #include "ui/shell/ShellServices.h"
 
 namespace calvane {
@@ -47,6 +48,7 @@ QCoro::Task<> applyAutostartLater(state::Container* container, int delayMs) {
 
 QCoro::Task<> initAfterFirstFrame(state::Container& container, FirstFrameContext context) {
   const auto services = container.readShared(shellServicesProvider);
+  const auto network = container.readShared(shellNetworkProvider);
 
   try {
     if (context.updateSystemUiStyle) context.updateSystemUiStyle();
@@ -55,14 +57,14 @@ QCoro::Task<> initAfterFirstFrame(state::Container& container, FirstFrameContext
   }
 
   try {
-    co_await services->initNetworkState();
+    co_await network->initNetworkState();
   } catch (...) {
     kInit.warning(QStringLiteral("Refreshing the network state failed"), exceptionText(std::current_exception()));
   }
   if (!mounted(context)) co_return;
 
   try {
-    co_await services->startServerFromSettings();
+    co_await network->startServerFromSettings();
   } catch (...) {
     const QString error = exceptionText(std::current_exception());
     kInit.warning(QStringLiteral("Starting the server failed"), error);
@@ -84,7 +86,7 @@ QCoro::Task<> initAfterFirstFrame(state::Container& container, FirstFrameContext
   }
 
   try {
-    co_await services->smartScanLight();
+    co_await network->smartScanLight();
   } catch (...) {
     kInit.warning(QStringLiteral("Starting discovery failed"), exceptionText(std::current_exception()));
   }
@@ -107,18 +109,18 @@ QCoro::Task<> onHomeFirstFrame(state::Container& container, FirstFrameContext co
 }
 
 QCoro::Task<> onPowerEvent(state::Container& container, ExitSequence* exit, QString event) {
-  const auto services = container.readShared(shellServicesProvider);
+  const auto network = container.readShared(shellNetworkProvider);
   kInit.fine(QStringLiteral("Power event: ") + event);
   if (event == QLatin1String(kPowerSleep)) {
-    co_await services->announceExit();
+    co_await network->announceExit();
   } else if (event == QLatin1String(kPowerWokeUp)) {
-    co_await services->initNetworkState();
-    co_await services->restartDiscovery();
-    co_await services->quickScan();
+    co_await network->initNetworkState();
+    co_await network->restartDiscovery();
+    co_await network->quickScan();
   } else if (event == QLatin1String(kPowerTerminate)) {
     // An exit that already runs sends its own announcement; a second one would tell peers twice.
     if (exit && exit->started()) co_return;
-    co_await services->announceExit();
+    co_await network->announceExit();
     if (exit) co_await exit->terminate();
   }
 }

@@ -26,6 +26,7 @@
 #include "ui/shell/HomeController.h"
 #include "ui/controls/QmlScope.h"
 #include "ui/shell/Navigator.h"
+#include "ui/shell/ShellNetwork.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/settings/ResetSettings.h"
@@ -83,12 +84,12 @@ AppShell::AppShell(state::Container& container) : m_container(container) {
   auto window = container.readShared(windowManagerProvider);
   auto host = container.readShared(mainWindowHostProvider);
   auto tray = container.readShared(trayHelperProvider);
-  auto services = container.readShared(shellServicesProvider);
+  auto network = container.readShared(shellNetworkProvider);
   ExitSteps steps;
   steps.desktop = isDesktop();
   steps.hideWindow = [window] { window->hide(); };
   steps.destroyTray = [tray] { tray->destroyTray(); };
-  steps.announceExit = [services]() { return services->announceExit(); };
+  steps.announceExit = [network]() { return network->announceExit(); };
   steps.releaseWindow = [window, host] {
     window->setPreventClose(false);
     window->destroy();

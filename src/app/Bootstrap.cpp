@@ -142,7 +142,6 @@ QCoro::Task<std::unique_ptr<state::Container>> bootstrap(QStringList arguments) 
   for (auto& serviceOverride : applicationServiceOverrides()) overrides.push_back(std::move(serviceOverride));
 
   auto container = std::make_unique<state::Container>(std::move(overrides));
-  state::Container::setGlobal(container.get());
   connectShellServices(*container);
 
   // Before the server can take an upload: leftovers of cut uploads go, unrecorded pictures are recorded.

@@ -59,27 +59,6 @@ std::vector<state::Override> applicationServiceOverrides() {
 
 void connectShellServices(state::Container& c) {
   state::Container* container = &c;
-  auto& services = c.read(shellServicesProvider);
-  services.startServerFromSettings = [container]() -> QCoro::Task<> {
-    co_await container->read(serverProvider).startServerFromSettings();
-  };
-  services.restartServerFromSettings = [container]() -> QCoro::Task<> {
-    co_await container->read(serverProvider).restartServerFromSettings();
-  };
-  services.initNetworkState = [container]() -> QCoro::Task<> {
-    co_await container->read(networkStateProvider).dispatch(InitNetworkStateAction());
-  };
-  services.smartScanLight = [container]() -> QCoro::Task<> {
-    co_await container->read(scanProvider).smartScan(true);
-  };
-  services.restartDiscovery = [container]() -> QCoro::Task<> {
-    co_await container->read(scanProvider).restartDiscovery();
-  };
-  services.quickScan = [container]() -> QCoro::Task<> { co_await container->read(scanProvider).quickScan(); };
-  services.announceExit = [container]() -> QCoro::Task<> {
-    co_await container->read(nearbyDevicesProvider).announceExit();
-  };
-
   // The root view's listener: discovery restarts on every change of the local addresses.
   c.read(networkStateProvider).listen([container](const NetworkState& previous, const NetworkState& next) {
     restartOnNetworkChange(container, previous, next);
@@ -102,7 +81,7 @@ void connectShellServices(state::Container& c) {
   });
 
   auto& server = c.read(serverProvider);
-  QPointer<ShellServices> target = &services;
+  QPointer<ShellServices> target = &c.read(shellServicesProvider);
   server.listen(
       [target](const std::optional<ServerState>&, const std::optional<ServerState>& next) {
         if (target) target->setServerRunning(next.has_value());

@@ -10,8 +10,8 @@ namespace calvane {
 // capture job that answers peers' capture requests, and the pairing page's decision.
 std::vector<state::Override> applicationServiceOverrides();
 
-// Points the shell's steps (server start and restart) at the real server and keeps the shell's
-// "server running" flag in step with it; puts the server's events and the requests' outcomes in front
+// Keeps the shell's "server running" flag in step with the server, restarts discovery when the local
+// addresses change, and puts the server's events and the requests' outcomes in front
 // of the user. Call once, right after the container is built.
 void connectShellServices(state::Container& container);
 

@@ -116,10 +116,6 @@ class Container {
     return read(provider).dispatch(std::forward<Action>(action));
   }
 
-  // The application-wide container, for code that runs outside any view (exit, power events).
-  static Container* global();
-  static void setGlobal(Container* container);
-
  private:
   std::unordered_map<const void*, std::function<std::shared_ptr<void>(Container&)>> m_overrides;
   std::unordered_map<const void*, std::shared_ptr<void>> m_values;

@@ -13,6 +13,7 @@
 #include "ui/shell/HomeController.h"
 #include "ui/shell/Navigator.h"
 #include "ui/shell/ShellServices.h"
+#include "../ui/shell/RecordingShellNetwork.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "../ui/UiTestSupport.h"
 
@@ -24,23 +25,16 @@ class AfterFirstFrameTest : public ::testing::Test {
   void SetUp() override {
     presenter.install();
     Navigator::instance().attachHost();
+    // The fixture's store, with the recording network in place of the services.
+    fixture.container = std::make_unique<state::Container>(std::vector<state::Override>{
+        persistenceProvider.overrideWithShared(fixture.persistence), shellNetworkProvider.overrideWithShared(network)});
     services = fixture.container->readShared(shellServicesProvider);
-    const auto step = [this](QString name, bool* fail) {
-      return [this, name, fail]() -> QCoro::Task<> {
-        calls << name;
-        if (fail && *fail) throw std::runtime_error((name + QStringLiteral(" broke")).toStdString());
-        co_return;
-      };
+    services->applyAutostartFromSettings = [this]() -> QCoro::Task<> {
+      network->calls << QStringLiteral("autostart");
+      co_return;
     };
-    services->initNetworkState = step(QStringLiteral("network"), &failNetwork);
-    services->startServerFromSettings = step(QStringLiteral("server"), &failServer);
-    services->smartScanLight = step(QStringLiteral("scan"), nullptr);
-    services->restartDiscovery = step(QStringLiteral("restart"), nullptr);
-    services->quickScan = step(QStringLiteral("quick"), nullptr);
-    services->announceExit = step(QStringLiteral("announce"), nullptr);
-    services->applyAutostartFromSettings = step(QStringLiteral("autostart"), nullptr);
     services->ensureCaptureAccess = [this]() -> QCoro::Task<bool> {
-      calls << QStringLiteral("access");
+      network->calls << QStringLiteral("access");
       co_return true;
     };
   }
@@ -48,15 +42,14 @@ class AfterFirstFrameTest : public ::testing::Test {
 
   test::ShellFixture fixture;
   SnackBarPresenter presenter;
+  std::shared_ptr<test::RecordingShellNetwork> network = std::make_shared<test::RecordingShellNetwork>();
   std::shared_ptr<ShellServices> services;
-  QStringList calls;
-  bool failNetwork = false;
-  bool failServer = false;
+  QStringList& calls = network->calls;
 };
 
 TEST_F(AfterFirstFrameTest, EachStepFailsOnItsOwnAndThePowerEventsStillStart) {
-  failNetwork = true;
-  failServer = true;
+  network->failures = {{QStringLiteral("network"), QStringLiteral("network broke")},
+                       {QStringLiteral("server"), QStringLiteral("server broke")}};
   HomeController home(*fixture.container, Navigator::instance());
   home.switchHomeTab(1);
   PowerEvents power;
@@ -79,7 +72,7 @@ TEST_F(AfterFirstFrameTest, EachStepFailsOnItsOwnAndThePowerEventsStillStart) {
   EXPECT_TRUE(calls.contains(QStringLiteral("autostart")));
 
   calls.clear();
-  failNetwork = false;
+  network->failures.clear();
   test::run(power.deliver(QStringLiteral("woke_up")));
   EXPECT_EQ(calls, (QStringList{"network", "restart", "quick"}));
   calls.clear();
@@ -101,7 +94,7 @@ TEST_F(AfterFirstFrameTest, TheMigratedPortIsToldOnceTheServerStarted) {
 TEST_F(AfterFirstFrameTest, TerminateAnnouncesOnceAndEndsTheProcess) {
   int ended = -1;
   ExitSteps steps;
-  steps.announceExit = services->announceExit;
+  steps.announceExit = [this]() { return network->announceExit(); };
   steps.endProcess = [&](int status) { ended = status; };
   ExitSequence exit(steps);
   test::run(onPowerEvent(*fixture.container, &exit, QStringLiteral("terminate_app")));

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "capture/ScreenCapture.h"
 #include "capture/ScreenshotPng.h"
@@ -62,6 +63,22 @@ void markActiveAndMovePointer(WId window, QPoint pointer) {
   XSync(display, False);
 }
 
+// Plays the window manager's part once our own window is hidden: `active` stays marked active (or
+// nothing is), and the client windows stand in `stacking`, bottom to top.
+void markStacking(WId active, const std::vector<WId>& stacking) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  ASSERT_NE(x11, nullptr);
+  Display* display = x11->display();
+  const Window root = DefaultRootWindow(display);
+  const long id = static_cast<long>(active);
+  XChangeProperty(display, root, XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&id), 1);
+  std::vector<long> ids(stacking.begin(), stacking.end());
+  XChangeProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(ids.data()), static_cast<int>(ids.size()));
+  XSync(display, False);
+}
+
 QString outputPath(const char* name) {
   return QDir(qEnvironmentVariable(kChildOutput)).filePath(QString::fromLatin1(name));
 }
@@ -95,6 +112,27 @@ class XvfbCaptureChild : public ::testing::Test {
     EXPECT_TRUE(test::run(captureScreen(backend, outputPath("monitor1.png"), false, 1)));
     EXPECT_TRUE(test::run(captureScreen(backend, outputPath("window.png"), false, kActiveWindowCapture)));
     EXPECT_FALSE(test::run(captureScreen(backend, outputPath("monitor2.png"), false, 2)));
+
+    // A capture of this computer hides our own window first: it stays marked active, or nothing is,
+    // and the window that was active before it is the one taken.
+    QRasterWindow ours;
+    ours.setGeometry(QRect(600, 500, 200, 100));
+    ours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    ours.hide();
+    QTest::qWait(50);
+    for (const WId marked : {ours.winId(), WId(0)}) {
+      markStacking(marked, {window.winId(), ours.winId()});
+      const CaptureGrab grab = test::run(backend->grab(kActiveWindowCapture, false));
+      ASSERT_TRUE(grab.ok()) << grab.error.toStdString();
+      EXPECT_EQ(grab.image.size(), kWindowGeometry.size()) << "marked " << marked;
+    }
+    // With no other window there is nothing to take, and the failure says what window mode needs.
+    markStacking(ours.winId(), {ours.winId()});
+    const CaptureGrab none = test::run(backend->grab(kActiveWindowCapture, false));
+    EXPECT_FALSE(none.ok());
+    EXPECT_TRUE(none.error.contains(u"needs another open window"_s)) << none.error.toStdString();
+    markActiveAndMovePointer(window.winId(), kPointer);
 
     // The shared-memory grab that the backend takes where it can gives the pixels of Qt's grab.
     QString why;
@@ -219,6 +257,27 @@ TEST(LinuxCaptureBackend, CapturesMonitorsWindowAndCursorOnXvfb) {
   EXPECT_EQ(window.pixelColor(window.width() - 5, window.height() - 5), kRightColour);
 
   EXPECT_FALSE(QFile::exists(QDir(out.path()).filePath(u"monitor2.png"_s)));
+}
+
+TEST(LinuxCaptureBackend, WindowModeTakesTheMarkedWindowOrTheTopmostOneBelowOurHiddenWindow) {
+  // Windows 1..4 bottom to top; 4 is ours, hidden (not capturable), 3 is a panel.
+  const std::vector<unsigned long> stacking{1, 2, 3, 4};
+  const auto capturable = [](unsigned long window) { return window == 1 || window == 2; };
+  struct Case {
+    const char* name;
+    std::optional<unsigned long> active;
+    std::vector<unsigned long> stacking;
+    std::optional<unsigned long> chosen;
+  };
+  const Case cases[] = {
+      {"marked and capturable", 1, stacking, 1},
+      {"ours marked while hidden", 4, stacking, 2},
+      {"nothing marked", std::nullopt, stacking, 2},
+      {"None marked", 0, stacking, 2},
+      {"no window manager list", 4, {}, std::nullopt},
+      {"only ours", 4, {4}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(x11::chooseCaptureWindow(c.active, c.stacking, capturable), c.chosen) << c.name;
 }
 
 TEST(LinuxCaptureBackend, FailsClearlyWithoutAnXDisplay) {

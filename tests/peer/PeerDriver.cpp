@@ -186,7 +186,6 @@ class Driver : public QObject {
           }),
       };
       m_container = std::make_unique<state::Container>(std::move(overrides));
-      state::Container::setGlobal(m_container.get());
       setSnackBarHost(&m_snackBars);
 
       auto& settings = m_container->read(settingsProvider);

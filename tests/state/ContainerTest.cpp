@@ -116,11 +116,3 @@ TEST(Container, OverrideReplacesANotifierWithAFake) {
   EXPECT_EQ(c.read(counterProvider).state().label, "fake");
 }
 
-TEST(Container, GlobalReferenceIsClearedWithTheContainer) {
-  {
-    Container c;
-    Container::setGlobal(&c);
-    EXPECT_EQ(Container::global(), &c);
-  }
-  EXPECT_EQ(Container::global(), nullptr);
-}

@@ -80,15 +80,57 @@ std::optional<bool> isTopWindow(unsigned long window) {
   return stacking->back() == window;
 }
 
+namespace {
+
+// Desktops and panels are client windows too, but nobody means them by "the window".
+bool isDesktopOrDock(Display* display, Window window) {
+  const auto types = cardinalProperty(display, window, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+  if (!types) return false;
+  const Atom desktop = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", True);
+  const Atom dock = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", True);
+  for (const unsigned long type : *types) {
+    if ((desktop != 0 && type == desktop) || (dock != 0 && type == dock)) return true;
+  }
+  return false;
+}
+
+std::optional<ActiveWindow> describeWindow(Display* display, Window window);
+
+}  // namespace
+
+std::optional<unsigned long> chooseCaptureWindow(std::optional<unsigned long> active,
+                                                 const std::vector<unsigned long>& stackingBottomToTop,
+                                                 const std::function<bool(unsigned long)>& capturable) {
+  if (active && *active != 0 && capturable(*active)) return active;
+  for (auto it = stackingBottomToTop.rbegin(); it != stackingBottomToTop.rend(); ++it) {
+    if (*it != 0 && capturable(*it)) return *it;
+  }
+  return std::nullopt;
+}
+
 std::optional<ActiveWindow> activeWindow() {
   Display* display = qtDisplay();
   if (!display) return std::nullopt;
   ScopedErrorTrap trap;
   const Window root = DefaultRootWindow(display);
-  const auto active = cardinalProperty(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
-  if (!active || active->empty() || (*active)[0] == 0) return std::nullopt;
-  const Window window = (*active)[0];
+  std::optional<unsigned long> active;
+  if (const auto marked = cardinalProperty(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW); marked && !marked->empty())
+    active = (*marked)[0];
+  const auto stacking = cardinalProperty(display, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW, 4096);
+  std::optional<ActiveWindow> found;
+  chooseCaptureWindow(active, stacking.value_or(std::vector<unsigned long>{}), [&](unsigned long window) {
+    if (isDesktopOrDock(display, window)) return false;
+    found = describeWindow(display, window);
+    return found.has_value();
+  });
+  return found;
+}
 
+namespace {
+
+std::optional<ActiveWindow> describeWindow(Display* display, Window window) {
+  ScopedErrorTrap trap;
+  const Window root = DefaultRootWindow(display);
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, window, &attributes) || trap.failed()) return std::nullopt;
   if (attributes.map_state != IsViewable) return std::nullopt;
@@ -116,6 +158,8 @@ std::optional<ActiveWindow> activeWindow() {
   if (visible.isEmpty() || trap.failed()) return std::nullopt;
   return ActiveWindow{window, visible, visible.topLeft() - QPoint(rootX, rootY)};
 }
+
+}  // namespace
 
 std::optional<CursorImage> cursorImage() {
   Display* display = qtDisplay();

@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace calvane::x11 {
 
@@ -27,8 +29,16 @@ struct ActiveWindow {
   // Where `frame` starts, relative to the window's own top-left corner.
   QPoint frameOffset;
 };
-// Nothing when no window is marked active, the window is gone or unmapped, or it lies off the screen.
+// The window marked active, when it can be captured (mapped, on the screen). Otherwise (no window is
+// marked, or the marked one is our own window hidden for a local capture) the topmost capturable
+// client window: the one that was active before. Nothing when no such window exists.
 std::optional<ActiveWindow> activeWindow();
+
+// The choice activeWindow() makes, apart from X: the marked window when `capturable`, else the topmost
+// capturable window of the stacking order (bottom to top, as _NET_CLIENT_LIST_STACKING lists it).
+std::optional<unsigned long> chooseCaptureWindow(std::optional<unsigned long> active,
+                                                 const std::vector<unsigned long>& stackingBottomToTop,
+                                                 const std::function<bool(unsigned long)>& capturable);
 
 // The mouse cursor as the X server draws it (XFixes), with its top-left corner in root pixels.
 struct CursorImage {

@@ -3,22 +3,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
 
-// The licences of the components the application is built from, headed with the product name.
+// The components the application is built from, headed with the product name; each opens its
+// licence text.
 PageScaffold {
     id: page
     objectName: "aboutLicensesPage"
     pageTitle: Tr.text("licenses")
 
     AboutPageController { id: about }
-
-    readonly property var components: [
-        { name: "Qt 6", licence: "GNU Lesser General Public License v3" },
-        { name: "QCoro", licence: "MIT License" },
-        { name: "OpenSSL 3", licence: "Apache License 2.0" },
-        { name: "http-parser", licence: "MIT License" },
-        { name: "Avahi", licence: "GNU Lesser General Public License v2.1" },
-        { name: "Material Icons", licence: "Apache License 2.0" }
-    ]
 
     ListView {
         anchors.fill: parent
@@ -30,10 +22,12 @@ PageScaffold {
             font.pixelSize: 24
             horizontalAlignment: Text.AlignHCenter
         }
-        model: page.components
+        model: about.components
         delegate: ItemDelegate {
             required property var modelData
+            objectName: "licence-" + modelData.index
             width: ListView.view.width
+            onClicked: about.openLicence(modelData.index)
             contentItem: ColumnLayout {
                 spacing: 2
                 Label { text: modelData.name; textFormat: Text.PlainText; font.pixelSize: 16 }

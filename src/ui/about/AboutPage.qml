@@ -53,6 +53,7 @@ PageScaffold {
                 objectName: "aboutHomeLink"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
+                visible: about.homeShown
                 flat: true
                 font.capitalization: Font.MixedCase
                 text: about.homeLabel

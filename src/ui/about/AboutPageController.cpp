@@ -1,10 +1,12 @@
 #include "ui/about/AboutPageController.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QVariantMap>
 
 #include "common/Platform.h"
 #include "i18n/LocaleSettings.h"
+#include "ui/shell/LinkOpener.h"
+#include "ui/shell/Navigator.h"
 
 namespace calvane {
 
@@ -14,15 +16,34 @@ QString catalogText(const char* key, const QHash<QString, QString>& params = {})
 }
 }  // namespace
 
-QString appIconPath(double devicePixelRatio) {
-  const double pixels = devicePixelRatio * 256;
-  if (pixels <= 256) return QStringLiteral(":/assets/img/app_icon-256.png");
-  if (pixels <= 512) return QStringLiteral(":/assets/img/app_icon-512.png");
-  return QStringLiteral(":/assets/img/app_icon-1024.png");
+QUrl makerHomeUrl() { return QUrl(QStringLiteral(CALVANE_HOMEPAGE_URL)); }
+
+const QList<LicensedComponent>& licensedComponents() {
+  // The packages are those the build copies the copyright files of (CMakeLists.txt).
+  static const QList<LicensedComponent> components{
+      {QStringLiteral("Qt 6"), QStringLiteral("GNU Lesser General Public License v3"), QStringLiteral("qt6-base-dev")},
+      {QStringLiteral("Qt Quick and Qt QML"), QStringLiteral("GNU Lesser General Public License v3"),
+       QStringLiteral("qt6-declarative-dev")},
+      {QStringLiteral("QCoro"), QStringLiteral("MIT License"), QStringLiteral("qcoro-qt6-dev")},
+      {QStringLiteral("OpenSSL 3"), QStringLiteral("Apache License 2.0"), QStringLiteral("libssl-dev")},
+      {QStringLiteral("http-parser"), QStringLiteral("MIT License"), QStringLiteral("libhttp-parser-dev")},
+      {QStringLiteral("Avahi"), QStringLiteral("GNU Lesser General Public License v2.1"),
+       QStringLiteral("libavahi-client-dev")},
+      {QStringLiteral("zlib"), QStringLiteral("zlib License"), QStringLiteral("zlib1g-dev")},
+      {QStringLiteral("libX11"), QStringLiteral("MIT/X11 License"), QStringLiteral("libx11-dev")},
+      {QStringLiteral("libxcb"), QStringLiteral("MIT/X11 License"), QStringLiteral("libxcb-shm0-dev")},
+      {QStringLiteral("libXfixes"), QStringLiteral("MIT/X11 License"), QStringLiteral("libxfixes-dev")},
+      {QStringLiteral("Material Icons"), QStringLiteral("Apache License 2.0"),
+       QStringLiteral("fonts-material-design-icons-iconfont")},
+  };
+  return components;
 }
 
-AboutPageController::AboutPageController(QObject* parent)
-    : QObject(parent), openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+QString licenceText(const LicensedComponent& component) {
+  return bundledText(QStringLiteral(":/licenses/%1.txt").arg(component.package));
+}
+
+AboutPageController::AboutPageController(QObject* parent) : QObject(parent), openUrl(&openLink) {
   connect(&LocaleSettings::instance(), &LocaleSettings::localeChanged, this, &AboutPageController::textsChanged);
 }
 
@@ -43,14 +64,34 @@ QString AboutPageController::platformNote() const {
   return catalogText(apple ? "appStoreNotice" : "supportedPlatforms");
 }
 
-QString AboutPageController::homeLabel() const { return QUrl(QString::fromUtf8(kMakerHomeUrl)).host(); }
+QString AboutPageController::homeLabel() const { return makerHomeUrl().host(); }
+
+QVariantList AboutPageController::components() const {
+  QVariantList list;
+  const auto& all = licensedComponents();
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    list << QVariantMap{{QStringLiteral("name"), all[i].name},
+                        {QStringLiteral("licence"), all[i].licence},
+                        {QStringLiteral("index"), int(i)}};
+  }
+  return list;
+}
 
 QString AboutPageController::iconSource(double devicePixelRatio) const {
   return QStringLiteral("qrc") + appIconPath(devicePixelRatio);
 }
 
-void AboutPageController::openHomePage() const { openUrl(QUrl(QString::fromUtf8(kMakerHomeUrl))); }
-void AboutPageController::openTerms() const { openUrl(QUrl(QString::fromUtf8(kMakerTermsUrl))); }
-void AboutPageController::openPrivacy() const { openUrl(QUrl(QString::fromUtf8(kMakerPrivacyUrl))); }
+void AboutPageController::openHomePage() const {
+  if (homeShown()) openUrl(makerHomeUrl());
+}
+void AboutPageController::openTerms() const { openUrl(kTermsOfUseDocument); }
+void AboutPageController::openPrivacy() const { openUrl(kPrivacyPolicyDocument); }
+
+void AboutPageController::openLicence(int index) const {
+  const auto& all = licensedComponents();
+  if (index < 0 || index >= all.size()) return;
+  Navigator::instance().open(RouteKind::page, bundledTextPage(),
+                             {{QStringLiteral("pageTitle"), all[index].name}, {QStringLiteral("text"), licenceText(all[index])}});
+}
 
 }  // namespace calvane

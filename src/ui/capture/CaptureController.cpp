@@ -1,6 +1,5 @@
 #include "ui/capture/CaptureController.h"
 
-#include <QDesktopServices>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -133,7 +132,7 @@ CapturePageSeams defaultCapturePageSeams(state::Container& container) {
   seams.showInfo = [](const QString& text, std::optional<SnackBarAction> action) {
     showInfoSnackBar(text, std::nullopt, std::move(action));
   };
-  seams.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  seams.openUrl = &openLink;
   return seams;
 }
 

@@ -22,6 +22,7 @@
 #include "model/FavoriteDevice.h"
 #include "state/Container.h"
 #include "ui/capture/CapturePageModel.h"
+#include "ui/shell/LinkOpener.h"
 
 namespace calvane {
 
@@ -56,7 +57,7 @@ inline const state::Provider<CapturePageSeams> capturePageSeamsProvider{
     [](state::Container& c) { return std::make_shared<CapturePageSeams>(defaultCapturePageSeams(c)); }};
 
 // Where "Need help?" leads.
-inline const QUrl kCaptureGuideUrl{QStringLiteral("https://calvane.example/guide")};
+inline const QUrl kCaptureGuideUrl = kCaptureGuideDocument;
 
 // The screen/window choice of this run: every start begins with the screen, and the choice outlives the
 // page.

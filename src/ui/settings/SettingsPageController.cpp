@@ -1,7 +1,6 @@
 #include "ui/settings/SettingsPageController.h"
 
 #include <QCoroTimer>
-#include <QDesktopServices>
 #include <QPointer>
 
 #include <chrono>
@@ -20,6 +19,7 @@
 #include "settings/ThemeMode.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/controls/Detached.h"
+#include "ui/shell/LinkOpener.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/controls/QmlScope.h"
 #include "ui/welcome/WelcomePageState.h"
@@ -200,7 +200,7 @@ SettingsPageSeams defaultSettingsPageSeams(state::Container& container, Navigato
     auto& services = c->read(shellServicesProvider);
     if (nav->attached() && services.updateSystemUiStyle) services.updateSystemUiStyle();
   };
-  seams.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  seams.openUrl = &openLink;
   seams.purgeExpiredTrash = [c] { return c->read(galleryProvider).purgeExpiredTrash(); };
   seams.open = [nav](RouteKind kind, const QUrl& source, const QVariantMap& properties) {
     nav->open(kind, source, properties);

@@ -9,10 +9,11 @@
 #include "common/SnackBar.h"
 #include "i18n/LocaleSettings.h"
 #include "settings/SettingsNotifier.h"
-#include "ui/about/AboutPageController.h"
 #include "ui/controls/Detached.h"
 #include "ui/controls/ImageCache.h"
+#include "ui/shell/AppIcon.h"
 #include "ui/shell/Navigator.h"
+#include "ui/shell/ShellNetwork.h"
 #include "ui/shell/ShellServices.h"
 
 namespace calvane {
@@ -156,11 +157,11 @@ QCoro::Task<> HomeController::confirmRestartServerFlow() {
   properties.insert(QStringLiteral("errorStyle"), true);
   const auto result = co_await navigator->push(RouteKind::sheet, shellView("MessageSheet.qml"), properties);
   if (!self || !result || !result->toBool()) co_return;
-  const auto services = m_services;
+  const auto network = m_container.readShared(shellNetworkProvider);
   try {
-    co_await services->restartServerFromSettings();
+    co_await network->restartServerFromSettings();
     if (self && navigator->isShown(0)) showInfoSnackBar(catalogText("serverRestarted"));
-    co_await services->quickScan();
+    co_await network->quickScan();
   } catch (const std::exception& e) {
     showErrorSnackBar(QString::fromUtf8(e.what()));
   }

@@ -14,6 +14,8 @@ Item {
     readonly property bool rtl: Qt.application.layoutDirection === Qt.RightToLeft
     readonly property var pageSources: [Screens.capturePage, Screens.galleryPage, Screens.devicesPage,
                                         Screens.settingsPage, Screens.aboutPage]
+    // The tabs not on screen are being built (HomePage's StackLayout).
+    property bool warm: false
 
     onCompactChanged: if (controller) controller.onLayoutChanged(compact)
 
@@ -110,10 +112,20 @@ Item {
                 anchors.topMargin: home.compact ? 56 : 0
                 anchors.bottomMargin: home.compact ? bottomBar.height : 0
                 currentIndex: home.controller ? home.controller.currentTab : 0
+                // Only the tab on screen is built at start; the others follow in the background once
+                // the window has drawn its first frames (so a later switch finds them ready), or at
+                // once when the user opens one before that.
                 Repeater {
                     model: 5
                     delegate: Loader {
+                        id: tabLoader
                         required property int index
+                        readonly property bool shown: index === pages.currentIndex
+                        property bool opened: false
+                        onShownChanged: if (shown) opened = true
+                        Component.onCompleted: opened = shown
+                        active: opened || home.warm
+                        asynchronous: !tabLoader.shown
                         source: home.pageSources[index]
                         onLoaded: {
                             if (item.showAppBar !== undefined) item.showAppBar = false
@@ -241,5 +253,15 @@ Item {
         target: home.Window.window
         enabled: home.controller && !home.controller.firstFrameDone
         function onFrameSwapped() { if (home.visible && home.controller) home.controller.notifyFirstFrame() }
+    }
+    Connections {
+        target: home.Window.window
+        enabled: !home.warm && !warmUp.running
+        function onFrameSwapped() { if (home.visible) warmUp.start() }
+    }
+    Timer {
+        id: warmUp
+        interval: 300
+        onTriggered: home.warm = true
     }
 }

@@ -16,10 +16,9 @@ class QQmlEngine;
 
 namespace calvane {
 
-// What the shell calls of the network, discovery and screens, which later layers provide. Each
-// member starts as a harmless stand-in (logs that the facility is not there yet and completes) and is
-// replaced by the layer that owns it, when the container is built. Failures are exceptions, as with
-// the real services; the shell catches them where its steps say so.
+// What the shell needs of the window and the platform, which the application fills in when it has
+// them: the window frame's style, the files dropped on the window, the capture permission and the
+// autostart entry. The network side is ShellNetwork (ShellNetwork.h).
 class ShellServices : public QObject {
   Q_OBJECT
   // The HTTPS server is listening. The owner of the server keeps this in step with its state.
@@ -30,19 +29,6 @@ class ShellServices : public QObject {
 
   ShellServices();
 
-  // InitNetworkStateAction: watch connectivity (once) and refresh the local addresses.
-  Step initNetworkState;
-  // The server notifier's start from the settings' name and port; throws the bind's error.
-  Step startServerFromSettings;
-  // Stop, then start with the stored name and port; throws the bind's error.
-  Step restartServerFromSettings;
-  // ScanService::smartScan(true), a light scan after the first frame.
-  Step smartScanLight;
-  // ScanService::restartDiscovery / quickScan.
-  Step restartDiscovery;
-  Step quickScan;
-  // NearbyDevicesService::announceExit: the "exit" datagram, sent once; completes also on failure.
-  Step announceExit;
   // Capture permission where the platform asks for one; true at once elsewhere.
   std::function<QCoro::Task<bool>()> ensureCaptureAccess;
   // The autostart entry brought in line with the setting (2 s after the first frame). Empty: the
@@ -51,7 +37,7 @@ class ShellServices : public QObject {
   // The window frame follows the current theme's brightness (after a theme change); empty while
   // there is no window.
   std::function<void()> updateSystemUiStyle;
-  // Files dropped on the window (the gallery's import).
+  // Files dropped on the window (the gallery's import); empty until the gallery takes them.
   std::function<QCoro::Task<>(QList<QUrl>)> importDroppedFiles;
 
   bool serverRunning() const { return m_serverRunning; }

@@ -10,6 +10,7 @@
 #include "ui/shell/HomeController.h"
 #include "ui/shell/Navigator.h"
 #include "ui/shell/ShellServices.h"
+#include "ui/shell/RecordingShellNetwork.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/UiTestSupport.h"
 
@@ -20,16 +21,9 @@ class HomeControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     presenter.install();
+    fixture.container = std::make_unique<state::Container>(std::vector<state::Override>{
+        persistenceProvider.overrideWithShared(fixture.persistence), shellNetworkProvider.overrideWithShared(network)});
     services = fixture.container->readShared(shellServicesProvider);
-    services->restartServerFromSettings = [this]() -> QCoro::Task<> {
-      ++restarts;
-      if (restartFails) throw std::runtime_error("Address already in use");
-      co_return;
-    };
-    services->quickScan = [this]() -> QCoro::Task<> {
-      ++quickScans;
-      co_return;
-    };
     navigator.attachHost();
   }
 
@@ -48,10 +42,8 @@ class HomeControllerTest : public ::testing::Test {
   test::ShellFixture fixture;
   Navigator navigator;
   SnackBarPresenter presenter;
+  std::shared_ptr<test::RecordingShellNetwork> network = std::make_shared<test::RecordingShellNetwork>();
   std::shared_ptr<ShellServices> services;
-  int restarts = 0;
-  int quickScans = 0;
-  bool restartFails = false;
   QStringList opened;
 };
 
@@ -109,16 +101,17 @@ TEST_F(HomeControllerTest, RestartSheetRestartsOnlyWhenConfirmed) {
   };
   for (const auto& c : cases) {
     HomeController home(*fixture.container, navigator);
-    restarts = quickScans = 0;
-    restartFails = c.fails;
+    network->calls.clear();
+    network->failures.clear();
+    if (c.fails) network->failures.insert(QStringLiteral("restart server"), QStringLiteral("Address already in use"));
     SnackBarOptions none;
     presenter.show(none);
     presenter.dismiss(presenter.serial());
     answerNextRoute(c.answer);
     test::run(home.confirmRestartServerFlow());
     EXPECT_EQ(opened.last(), QStringLiteral("MessageSheet.qml")) << c.name;
-    EXPECT_EQ(restarts, c.restarts) << c.name;
-    EXPECT_EQ(quickScans, c.scans) << c.name;
+    EXPECT_EQ(network->calls.count(QStringLiteral("restart server")), c.restarts) << c.name;
+    EXPECT_EQ(network->calls.count(QStringLiteral("quick")), c.scans) << c.name;
     EXPECT_EQ(presenter.visible() ? presenter.message() : QString(), c.notice) << c.name;
   }
 }

@@ -113,7 +113,7 @@ TEST(AboutPage, IconFollowsThePixelRatioAndTextsFollowThePlatform) {
 
   AboutPageController about;
   EXPECT_EQ(about.versionText(), QStringLiteral("Version: ") + QStringLiteral(CALVANE_VERSION));
-  EXPECT_EQ(about.platformNote(), QStringLiteral("Supported platforms: Android, iOS, Mac and Windows."));
+  EXPECT_EQ(about.platformNote(), QStringLiteral("Supported platforms: Android, iOS, Linux, Mac and Windows."));
   QList<QUrl> opened;
   about.openUrl = [&](const QUrl& url) { opened << url; };
   about.openTerms();
