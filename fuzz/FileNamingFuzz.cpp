@@ -27,7 +27,9 @@ bool isSafeName(const QString& name) {
          !name.endsWith(u' ') && !name.endsWith(u'.');
 }
 
-bool isInsideGallery(const QString& path) { return QDir::fromNativeSeparators(path).startsWith(kGallery + u'/'); }
+bool isInsideGallery(const QString& path) {
+  return QDir::fromNativeSeparators(path).startsWith(kGallery + u'/');
+}
 
 }  // namespace
 

@@ -142,7 +142,8 @@ void HttpServer::onIncoming(qintptr descriptor) {
   deadline->setInterval(m_limits.handshakeTimeout);
   m_handshaking.insert(socket, Handshake{address, key, ++m_accepted, deadline});
   connect(deadline, &QTimer::timeout, this, [this, socket] {
-    serverLog().fine(QStringLiteral("TLS handshake with %1 timed out").arg(m_handshaking.value(socket).addressKey));
+    serverLog().fine(
+        QStringLiteral("TLS handshake with %1 timed out").arg(m_handshaking.value(socket).addressKey));
     dropHandshake(socket);
   });
   connect(socket, &QSslSocket::encrypted, this, [this, socket] { onEncrypted(socket); });
@@ -192,7 +193,8 @@ bool HttpServer::makeRoom(const QString& addressKey, int newcomerCount, bool han
   quint64 victimOrder = std::numeric_limits<quint64>::max();
   const auto better = [&](const QString& key, quint64 order) {
     const int count = counts.value(key);
-    if (key == addressKey || count < victimCount || (count == victimCount && order >= victimOrder)) return false;
+    if (key == addressKey || count < victimCount || (count == victimCount && order >= victimOrder))
+      return false;
     victimCount = count;
     victimOrder = order;
     return true;

@@ -186,8 +186,8 @@ TEST_F(HttpServerTest, CapsBodiesAndHeadersAndRefusesMalformedRequests) {
       {"bad version", "GET /json HTTP/7\r\n\r\n", 400, std::nullopt, true},
       {"unknown version", "GET /json HTTP/9.9\r\n\r\n", 505, std::nullopt, true},
       {"no version", "GET /json\r\n", 400, std::nullopt, true},
-      {"bad chunk size", "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n{\"a\":\r\nzz\r\n", 400,
-       "Bad Request", true},
+      {"bad chunk size", "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n{\"a\":\r\nzz\r\n",
+       400, "Bad Request", true},
       {"two lengths", "POST /echo HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400,
        std::nullopt, true},
   };

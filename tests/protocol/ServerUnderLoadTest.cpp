@@ -60,8 +60,9 @@ TEST_F(ServerUnderLoadTest, AFavouriteCapturesAndUploadsWhileStrangersHoldEveryP
   });
   drip.start(100);
   const HttpServerLimits& limits = server().state()->httpServer->limits();
-  ASSERT_TRUE(test::waitUntil([&] { return connectionCount() >= limits.maxConnections - limits.reservedConnections; }))
-      << connectionCount();
+  ASSERT_TRUE(test::waitUntil([&] {
+    return connectionCount() >= limits.maxConnections - limits.reservedConnections;
+  })) << connectionCount();
 
   for (int n = 1; n <= 3; ++n) {
     const auto capture = call(httpPost("/tolmek/ostel/capture", jsonBody(captureDto(n))));
@@ -73,9 +74,10 @@ TEST_F(ServerUnderLoadTest, AFavouriteCapturesAndUploadsWhileStrangersHoldEveryP
     ASSERT_TRUE(offer) << n;
     ASSERT_EQ(offer->status, 200) << n;
     const auto answer = jsonOf(offer->body);
-    const QByteArray target = "/tolmek/ostel/upload?sessionId=" + answer.value("sessionId").toString().toUtf8() +
-                              "&fileId=f" + QByteArray::number(n) + "&token=" +
-                              answer.value("files").toObject().value(QStringLiteral("f%1").arg(n)).toString().toUtf8();
+    const QByteArray target =
+        "/tolmek/ostel/upload?sessionId=" + answer.value("sessionId").toString().toUtf8() + "&fileId=f" +
+        QByteArray::number(n) +
+        "&token=" + answer.value("files").toObject().value(QStringLiteral("f%1").arg(n)).toString().toUtf8();
     const auto upload = call(httpPost(target, "12345"));
     ASSERT_TRUE(upload) << n;
     EXPECT_EQ(upload->status, 200) << n;
