@@ -24,8 +24,9 @@ cmake --build "$out" --parallel "$jobs" --target "${targets[@]}" >"$out/build.lo
   { tail -n 60 "$out/build.log"; exit 1; }
 
 scratch="$(mktemp -d /tmp/calvane-fuzz.XXXXXX)"
-trap 'rm -rf "$scratch"' EXIT
 failed=0
+# A failed run keeps its folder: the crash input and the log are what a fix starts from.
+trap 'if [ "$failed" = 0 ]; then rm -rf "$scratch"; else echo "Crash inputs and logs kept in $scratch"; fi' EXIT
 for target in "${targets[@]}"; do
   seeds="$root/fuzz/corpus/${target%Fuzz}"
   mkdir -p "$scratch/$target"

@@ -20,7 +20,7 @@ const Logger& serverLog() {
 }  // namespace
 
 HttpConnection::HttpConnection(QSslSocket* socket, HttpHandler handler, const HttpServerLimits& limits,
-                               QObject* parent)
+                               bool trustedPeer, QObject* parent)
     : QObject(parent),
       m_socket(socket),
       m_handler(std::move(handler)),
@@ -31,17 +31,30 @@ HttpConnection::HttpConnection(QSslSocket* socket, HttpHandler handler, const Ht
   m_peerAddress = m_socket->peerAddress();
   m_peerPort = m_socket->peerPort();
   m_peerCertificate = m_socket->peerCertificate();
+  m_trustedPeer = trustedPeer;
 
   m_parser.onHead = [this](HttpRequestHead&& head) { onHead(std::move(head)); };
   m_parser.onBody = [this](QByteArrayView data) { onBody(data); };
   m_parser.onComplete = [this] { onComplete(); };
 
-  for (auto* timer : {&m_idleTimer, &m_stallTimer, &m_lingerTimer, &m_closeTimer}) timer->setSingleShot(true);
+  for (auto* timer : {&m_idleTimer, &m_headTimer, &m_bodyTimer, &m_stallTimer, &m_lingerTimer, &m_closeTimer})
+    timer->setSingleShot(true);
   m_idleTimer.setInterval(m_limits.idleTimeout);
+  m_headTimer.setInterval(m_limits.headTimeout);
+  m_bodyTimer.setInterval(m_limits.untrustedBodyTimeout);
   m_stallTimer.setInterval(m_limits.stallTimeout);
   m_lingerTimer.setInterval(m_limits.lingerTimeout);
   m_closeTimer.setInterval(kCloseGraceMs);
   connect(&m_idleTimer, &QTimer::timeout, this, [this] { closeGracefully(); });
+  connect(&m_headTimer, &QTimer::timeout, this, [this] {
+    serverLog().fine(QStringLiteral("Request head from %1 timed out").arg(callerIpText(m_peerAddress)));
+    abort();
+  });
+  connect(&m_bodyTimer, &QTimer::timeout, this, [this] {
+    serverLog().fine(QStringLiteral("Request body from %1 timed out").arg(callerIpText(m_peerAddress)));
+    if (m_request) m_request->body().fail(QStringLiteral("Request body timed out"));
+    abort();
+  });
   connect(&m_stallTimer, &QTimer::timeout, this, [this] {
     serverLog().fine(QStringLiteral("Connection from %1 stalled").arg(callerIpText(m_peerAddress)));
     if (m_request) m_request->body().fail(QStringLiteral("Request body timed out"));
@@ -89,6 +102,20 @@ void HttpConnection::abort() {
   onSocketGone();
 }
 
+bool HttpConnection::isWaitingOnPeer() const {
+  switch (m_phase) {
+    case Phase::AwaitingRequest:
+    case Phase::Lingering:
+      return true;
+    case Phase::Handling:
+      return !m_parser.atMessageEnd();
+    case Phase::Writing:
+    case Phase::Closing:
+      break;
+  }
+  return false;
+}
+
 bool HttpConnection::canFeed() const {
   if (m_phase == Phase::Closing || m_parser.error() != HttpParseError::None || m_parser.atMessageEnd())
     return false;
@@ -116,6 +143,9 @@ void HttpConnection::pump() {
     if (consumed == 0) break;
   }
   m_pumping = false;
+  if (m_phase == Phase::AwaitingRequest && m_parser.midMessage() && !m_parser.headComplete() &&
+      !m_headTimer.isActive())
+    m_headTimer.start();
 
   if (m_parser.error() != HttpParseError::None && !m_parseErrorSeen) {
     m_parseErrorSeen = true;
@@ -136,6 +166,8 @@ void HttpConnection::pump() {
 
 void HttpConnection::onHead(HttpRequestHead&& head) {
   m_idleTimer.stop();
+  m_headTimer.stop();
+  if (head.hasBody() && !m_trustedPeer) m_bodyTimer.start();
   m_phase = Phase::Handling;
   m_continueSent = false;
   m_discarded = 0;
@@ -158,6 +190,7 @@ void HttpConnection::onBody(QByteArrayView data) {
 }
 
 void HttpConnection::onComplete() {
+  m_bodyTimer.stop();
   if (m_request && m_phase == Phase::Handling) m_request->body().finish();
 }
 
@@ -168,14 +201,27 @@ void HttpConnection::onParseError() {
   if (m_phase == Phase::AwaitingRequest) {
     if (headerTooLarge) {
       answerAndClose(431, QStringLiteral("Request Header Fields Too Large"));
+    } else if (m_parser.error() == HttpParseError::UnsupportedVersion) {
+      answerAndClose(505, QStringLiteral("HTTP Version Not Supported"));
     } else {
       answerAndClose(400, QStringLiteral("Bad Request"));
     }
     return;
   }
-  // The head was fine but the body is not: its reader fails, and the connection ends after the answer.
-  m_closeAfterAnswer = true;
-  if (m_request) m_request->body().fail(QStringLiteral("Malformed request body"));
+  if (m_phase != Phase::Handling || !m_request) {
+    // Already answered: only the leftovers of the body were being read.
+    m_closeAfterAnswer = true;
+    return;
+  }
+  // The head was fine but the body is not: the peer's mistake, answered 400 at once whatever the
+  // handler is doing. The request is let go first, so the handler's own answer is dropped when it
+  // comes (its body reader fails).
+  auto request = std::exchange(m_request, nullptr);
+  m_dispatchPending = false;
+  m_bodyTimer.stop();
+  request->body().setDemandHandler(nullptr);
+  request->body().fail(QStringLiteral("Malformed request body"));
+  answerAndClose(400, QStringLiteral("Bad Request"));
 }
 
 void HttpConnection::onBodyDemand() {
@@ -193,18 +239,22 @@ QCoro::Task<> HttpConnection::serve(std::shared_ptr<HttpRequest> request) {
   // the server that holds the original goes away while it waits.
   HttpHandler handler = m_handler;
   HttpResponse response;
+  const auto logFailure = [&](std::optional<QString> error) {
+    const QString what = QStringLiteral("Request %1 %2 from %3 failed")
+                             .arg(QString::fromLatin1(request->head().methodName),
+                                  escapeControlCharacters(request->path()), request->callerIp());
+    // A request whose connection was dropped (timed out, pushed out, answered 400) fails as expected:
+    // under a flood of such requests the log stays readable.
+    const bool dropped = !self || self->m_request != request;
+    serverLog().log(dropped ? LogLevel::Fine : LogLevel::Warning, what, std::move(error));
+  };
   try {
     response = co_await handler(*request);
   } catch (const std::exception& e) {
-    serverLog().warning(QStringLiteral("Request %1 %2 from %3 failed")
-                            .arg(QString::fromLatin1(request->head().methodName),
-                                 escapeControlCharacters(request->path()), request->callerIp()),
-                        QString::fromUtf8(e.what()));
+    logFailure(QString::fromUtf8(e.what()));
     response = HttpResponse::text(500, QStringLiteral("Internal Server Error"));
   } catch (...) {
-    serverLog().warning(QStringLiteral("Request %1 %2 from %3 failed")
-                            .arg(QString::fromLatin1(request->head().methodName),
-                                 escapeControlCharacters(request->path()), request->callerIp()));
+    logFailure(std::nullopt);
     response = HttpResponse::text(500, QStringLiteral("Internal Server Error"));
   }
   if (!self || self->m_request != request) co_return;
@@ -212,6 +262,7 @@ QCoro::Task<> HttpConnection::serve(std::shared_ptr<HttpRequest> request) {
 }
 
 void HttpConnection::respond(HttpResponse response) {
+  m_bodyTimer.stop();
   auto request = std::exchange(m_request, nullptr);
   request->body().setDemandHandler(nullptr);
   // An answer given before the handler took the whole body ends the connection. A body still on the
@@ -265,6 +316,8 @@ void HttpConnection::closeGracefully() {
   if (m_finished || m_phase == Phase::Closing) return;
   m_phase = Phase::Closing;
   m_idleTimer.stop();
+  m_headTimer.stop();
+  m_bodyTimer.stop();
   m_stallTimer.stop();
   m_lingerTimer.stop();
   if (m_request) m_request->body().fail(QStringLiteral("Connection closed"));
@@ -279,6 +332,8 @@ void HttpConnection::onSocketGone() {
   if (m_finished) return;
   m_phase = Phase::Closing;
   m_idleTimer.stop();
+  m_headTimer.stop();
+  m_bodyTimer.stop();
   m_stallTimer.stop();
   m_lingerTimer.stop();
   m_closeTimer.stop();

@@ -23,9 +23,17 @@ namespace calvane {
 using HttpHandler = std::function<QCoro::Task<HttpResponse>(HttpRequest&)>;
 
 // The bounds of the server on every connection.
+// Every deadline here is a total one, except stallTimeout: a peer that sends one byte now and then
+// gains nothing. docs/ARCHITECTURE.md gives the reasons for the values.
 struct HttpServerLimits {
   // A TLS handshake must be done within this time of the TCP connection.
   std::chrono::milliseconds handshakeTimeout{10'000};
+  // A request's head (request line and headers) must be whole within this time of its first byte.
+  std::chrono::milliseconds headTimeout{10'000};
+  // The body of a request from a caller who is no trusted peer (see HttpServer::setTrustedPeer) must
+  // be whole within this time of its head. A trusted peer's body is bounded by stallTimeout alone, so
+  // that a large upload may take as long as it needs.
+  std::chrono::milliseconds untrustedBodyTimeout{20'000};
   // A connection without a request being handled (waiting for its first request, between requests,
   // or still receiving a header block) is closed after this time. It never runs while a handler works,
   // so a request that waits for a person is not cut.
@@ -39,8 +47,13 @@ struct HttpServerLimits {
   std::chrono::milliseconds lingerTimeout{2'000};
   qint64 lingerBytes = 1024 * 1024;
   qsizetype maxHeaderBytes = HttpRequestParser::kDefaultMaxHeaderBytes;
+  // Connections in all, handshakes included.
   int maxConnections = 128;
-  int maxConnectionsPerAddress = 16;
+  // Connections of one address that are not known to come from a trusted peer (handshakes included).
+  int maxConnectionsPerAddress = 8;
+  // Places of maxConnections that only connections of trusted peers may take: callers not known to be
+  // trusted hold at most maxConnections - reservedConnections at once.
+  int reservedConnections = 16;
   // Body bytes read ahead for a handler before reading stops until it takes some.
   qint64 bodyBufferBytes = 1024 * 1024;
   // Bytes the TLS socket may hold for sending (plain and encrypted) before the answer waits.
@@ -54,7 +67,8 @@ struct HttpServerLimits {
 class HttpConnection : public QObject {
   Q_OBJECT
  public:
-  HttpConnection(QSslSocket* socket, HttpHandler handler, const HttpServerLimits& limits,
+  // A trusted peer (its certificate is one the server trusts) gets no total deadline for its bodies.
+  HttpConnection(QSslSocket* socket, HttpHandler handler, const HttpServerLimits& limits, bool trustedPeer,
                  QObject* parent = nullptr);
   ~HttpConnection() override;
 
@@ -64,6 +78,10 @@ class HttpConnection : public QObject {
 
   QHostAddress peerAddress() const { return m_peerAddress; }
   bool isHandlingRequest() const { return m_request != nullptr; }
+  bool isTrustedPeer() const { return m_trustedPeer; }
+  // Waits for the peer to send a request, the rest of a head, or a body still on the wire: nothing
+  // the server itself is doing would be lost by dropping it now.
+  bool isWaitingOnPeer() const;
 
  Q_SIGNALS:
   void finished();
@@ -97,6 +115,7 @@ class HttpConnection : public QObject {
   QHostAddress m_peerAddress;
   quint16 m_peerPort = 0;
   QSslCertificate m_peerCertificate;
+  bool m_trustedPeer = false;
 
   QByteArray m_input;
   qsizetype m_inputOffset = 0;
@@ -115,6 +134,8 @@ class HttpConnection : public QObject {
   qint64 m_bodyBytesSeen = 0;
 
   QTimer m_idleTimer;
+  QTimer m_headTimer;
+  QTimer m_bodyTimer;
   QTimer m_stallTimer;
   QTimer m_lingerTimer;
   QTimer m_closeTimer;

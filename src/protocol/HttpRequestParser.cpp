@@ -99,7 +99,14 @@ struct HttpRequestParser::Callbacks {
     return 0;
   }
   static int url(http_parser* p, const char* at, size_t length) {
-    self(p).d->head.target.append(at, qsizetype(length));
+    auto& s = self(p);
+    s.d->head.target.append(at, qsizetype(length));
+    // The parser marks a request line that ends right after its target as HTTP/0.9 and would then
+    // wait for headers that such a client never sends.
+    if (p->http_major == 0 && p->http_minor == 9) {
+      s.fail(HttpParseError::Malformed, QStringLiteral("request line without HTTP version"));
+      return -1;
+    }
     return 0;
   }
   static int headerField(http_parser* p, const char* at, size_t length) {
@@ -162,6 +169,11 @@ int HttpRequestParser::headersComplete() {
   head.methodName = http_method_str(static_cast<http_method>(p.method));
   head.versionMajor = p.http_major;
   head.versionMinor = p.http_minor;
+  if (p.http_major != 1) {
+    fail(HttpParseError::UnsupportedVersion,
+         QStringLiteral("HTTP/%1.%2 is not supported").arg(p.http_major).arg(p.http_minor));
+    return -1;
+  }
   head.chunked = (p.flags & F_CHUNKED) != 0;
   if ((p.flags & F_CONTENTLENGTH) != 0 && !head.chunked) head.contentLength = p.content_length;
   head.keepAlive = http_should_keep_alive(&p) != 0;

@@ -41,8 +41,9 @@ struct HttpRequestHead {
   bool hasBody() const { return chunked || contentLength.value_or(0) > 0; }
 };
 
-// What made a request unreadable; the connection answers it and closes.
-enum class HttpParseError { None, Malformed, HeaderTooLarge };
+// What made a request unreadable; the connection answers it and closes. A request line without a
+// version is Malformed; a version other than HTTP/1.x is UnsupportedVersion.
+enum class HttpParseError { None, Malformed, HeaderTooLarge, UnsupportedVersion };
 
 // The HTTP/1.1 request parser without any socket: bytes go in, the head, body pieces and the end of
 // each request come out through the callbacks. It stops at the end of every request (feed consumes

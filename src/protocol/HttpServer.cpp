@@ -2,8 +2,16 @@
 
 #include <QNetworkProxy>
 #include <QSslKey>
-#include <QSslServer>
 #include <QSslSocket>
+#include <QTcpServer>
+#include <QTimer>
+#include <limits>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "common/Log.h"
 
@@ -11,12 +19,20 @@ namespace calvane {
 
 namespace {
 
+constexpr int kAcceptRetryMs = 100;
+
 const Logger& serverLog() {
   static const Logger log(QStringLiteral("Server"));
   return log;
 }
 
-bool sameAddress(const QHostAddress& a, const QHostAddress& b) { return callerIpText(a) == callerIpText(b); }
+void closeDescriptor(qintptr descriptor) {
+#ifdef Q_OS_WIN
+  ::closesocket(SOCKET(descriptor));
+#else
+  ::close(int(descriptor));
+#endif
+}
 
 }  // namespace
 
@@ -35,23 +51,16 @@ QSslConfiguration serverTlsConfiguration(const QByteArray& privateKeyPem, const 
   return config;
 }
 
-// QSslServer creates the socket of every TCP connection itself and only hands it over once the
-// handshake is done; this is the one place to see (and bound) a connection before its handshake.
-class HttpServer::Listener : public QSslServer {
+// A plain TCP listener: the server runs the TLS handshakes itself. QSslServer counts the sockets in
+// their handshake as pending connections and stops accepting at its maximum until a handshake times
+// out, also when those sockets are long gone, so a burst of aborted handshakes shut it for good.
+// Here every connection is taken at once and the server's own limits decide.
+class HttpServer::Listener : public QTcpServer {
  public:
-  explicit Listener(HttpServer* owner) : QSslServer(owner), m_owner(owner) {}
+  explicit Listener(HttpServer* owner) : QTcpServer(owner), m_owner(owner) {}
 
  protected:
-  void incomingConnection(qintptr descriptor) override {
-    QSslServer::incomingConnection(descriptor);
-    const auto sockets = findChildren<QSslSocket*>(Qt::FindDirectChildrenOnly);
-    for (auto* socket : sockets) {
-      if (socket->socketDescriptor() == descriptor) {
-        m_owner->onAccepted(socket);
-        break;
-      }
-    }
-  }
+  void incomingConnection(qintptr descriptor) override { m_owner->onIncoming(descriptor); }
 
  private:
   HttpServer* m_owner;
@@ -65,12 +74,9 @@ void HttpServer::listen(const QSslConfiguration& tls, quint16 port, HttpHandler 
                         const QHostAddress& address) {
   close();
   m_handler = std::move(handler);
+  m_tls = tls;
   auto* listener = new Listener(this);
   listener->setProxy(QNetworkProxy::NoProxy);
-  listener->setSslConfiguration(tls);
-  listener->setHandshakeTimeout(int(m_limits.handshakeTimeout.count()));
-  listener->setMaxPendingConnections(m_limits.maxConnections);
-  connect(listener, &QSslServer::pendingConnectionAvailable, this, [this] { takePendingConnections(); });
   if (!listener->listen(address, port)) {
     const QString error = listener->errorString();
     delete listener;
@@ -80,6 +86,11 @@ void HttpServer::listen(const QSslConfiguration& tls, quint16 port, HttpHandler 
                               .arg(error)
                               .toStdString());
   }
+  // Out of descriptors, the listener stops accepting: try again a moment later rather than never.
+  connect(listener, &QTcpServer::acceptError, this, [this, listener](QAbstractSocket::SocketError error) {
+    serverLog().warning(QStringLiteral("Cannot accept a connection: %1").arg(int(error)));
+    QTimer::singleShot(kAcceptRetryMs, listener, [listener] { listener->resumeAccepting(); });
+  });
   m_listener = listener;
 }
 
@@ -93,10 +104,11 @@ void HttpServer::close() {
   const auto handshaking = m_handshaking.keys();
   m_handshaking.clear();
   for (auto* socket : handshaking) {
+    socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
   }
-  const auto connections = m_connections.values();
+  const auto connections = m_connections.keys();
   m_connections.clear();
   for (auto* connection : connections) {
     connection->disconnect(this);
@@ -110,51 +122,138 @@ bool HttpServer::isListening() const { return m_listener && m_listener->isListen
 
 quint16 HttpServer::serverPort() const { return m_listener ? m_listener->serverPort() : 0; }
 
-int HttpServer::connectionsFrom(const QHostAddress& address) const {
-  int count = 0;
-  for (const auto& a : m_handshaking)
-    if (sameAddress(a, address)) ++count;
-  for (const auto* connection : m_connections)
-    if (sameAddress(connection->peerAddress(), address)) ++count;
-  return count;
-}
-
-void HttpServer::onAccepted(QSslSocket* socket) {
+void HttpServer::onIncoming(qintptr descriptor) {
+  auto* socket = new QSslSocket(this);
+  if (!socket->setSocketDescriptor(descriptor)) {
+    delete socket;
+    closeDescriptor(descriptor);
+    return;
+  }
   const QHostAddress address = socket->peerAddress();
-  if (connectionCount() >= m_limits.maxConnections ||
-      connectionsFrom(address) >= m_limits.maxConnectionsPerAddress) {
-    serverLog().fine(
-        QStringLiteral("Refused a connection from %1: too many connections").arg(callerIpText(address)));
+  const QString key = callerIpText(address);
+  if (!admit(key)) {
+    serverLog().fine(QStringLiteral("Refused a connection from %1: too many connections").arg(key));
     socket->abort();
     socket->deleteLater();
     return;
   }
-  m_handshaking.insert(socket, address);
-  connect(socket, &QObject::destroyed, this, [this, socket] {
-    if (m_handshaking.remove(socket) > 0) Q_EMIT connectionCountChanged();
+  auto* deadline = new QTimer(socket);
+  deadline->setSingleShot(true);
+  deadline->setInterval(m_limits.handshakeTimeout);
+  m_handshaking.insert(socket, Handshake{address, key, ++m_accepted, deadline});
+  connect(deadline, &QTimer::timeout, this, [this, socket] {
+    serverLog().fine(
+        QStringLiteral("TLS handshake with %1 timed out").arg(m_handshaking.value(socket).addressKey));
+    dropHandshake(socket);
   });
-  // A failed handshake would otherwise leave the socket to the listener's own clean-up.
-  connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket] {
-    if (m_handshaking.contains(socket)) socket->deleteLater();
-  });
+  connect(socket, &QSslSocket::encrypted, this, [this, socket] { onEncrypted(socket); });
+  connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket] { dropHandshake(socket); });
+  connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { dropHandshake(socket); });
+  Q_EMIT connectionCountChanged();
+  deadline->start();
+  socket->setSslConfiguration(m_tls);
+  socket->startServerEncryption();
+}
+
+bool HttpServer::admit(const QString& addressKey) {
+  int fromAddress = 0;
+  for (const auto& handshake : std::as_const(m_handshaking))
+    if (handshake.addressKey == addressKey) ++fromAddress;
+  for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+    if (!it.key()->isTrustedPeer() && it->addressKey == addressKey) ++fromAddress;
+  if (fromAddress >= m_limits.maxConnectionsPerAddress) return false;
+  if (connectionCount() < m_limits.maxConnections) return true;
+  return makeRoom(addressKey, fromAddress, true);
+}
+
+bool HttpServer::keepUntrusted(const QString& addressKey) {
+  int open = 0;
+  int fromAddress = 0;
+  for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+    if (it.key()->isTrustedPeer()) continue;
+    ++open;
+    if (it->addressKey == addressKey) ++fromAddress;
+  }
+  if (open < m_limits.maxConnections - m_limits.reservedConnections) return true;
+  return makeRoom(addressKey, fromAddress, false);
+}
+
+bool HttpServer::makeRoom(const QString& addressKey, int newcomerCount, bool handshakesToo) {
+  QHash<QString, int> counts;
+  for (const auto& handshake : std::as_const(m_handshaking)) ++counts[handshake.addressKey];
+  for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+    if (!it.key()->isTrustedPeer()) ++counts[it->addressKey];
+
+  // The victim: of the addresses holding at least two more than the newcomer's, the one holding the
+  // most; of its connections that only wait on their peer, the oldest. Two more, so that the places
+  // only ever move towards an even share, and two equal addresses never push each other out in turn.
+  QSslSocket* handshakeVictim = nullptr;
+  HttpConnection* connectionVictim = nullptr;
+  int victimCount = newcomerCount + 2;
+  quint64 victimOrder = std::numeric_limits<quint64>::max();
+  const auto better = [&](const QString& key, quint64 order) {
+    const int count = counts.value(key);
+    if (key == addressKey || count < victimCount || (count == victimCount && order >= victimOrder))
+      return false;
+    victimCount = count;
+    victimOrder = order;
+    return true;
+  };
+  if (handshakesToo) {
+    for (auto it = m_handshaking.cbegin(); it != m_handshaking.cend(); ++it) {
+      if (better(it->addressKey, it->order)) handshakeVictim = it.key();
+    }
+  }
+  for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+    if (it.key()->isTrustedPeer() || !it.key()->isWaitingOnPeer()) continue;
+    if (better(it->addressKey, it->order)) {
+      connectionVictim = it.key();
+      handshakeVictim = nullptr;
+    }
+  }
+  if (!handshakeVictim && !connectionVictim) return false;
+  serverLog().fine(QStringLiteral("Dropped a connection from %1 to make room for %2")
+                       .arg(handshakeVictim ? m_handshaking.value(handshakeVictim).addressKey
+                                            : m_connections.value(connectionVictim).addressKey,
+                            addressKey));
+  if (handshakeVictim) {
+    dropHandshake(handshakeVictim);
+  } else {
+    connectionVictim->abort();
+  }
+  return true;
+}
+
+void HttpServer::dropHandshake(QSslSocket* socket) {
+  if (m_handshaking.remove(socket) == 0) return;
+  socket->disconnect(this);
+  socket->abort();
+  socket->deleteLater();
   Q_EMIT connectionCountChanged();
 }
 
-void HttpServer::takePendingConnections() {
-  while (m_listener && m_listener->hasPendingConnections()) {
-    auto* socket = qobject_cast<QSslSocket*>(m_listener->nextPendingConnection());
-    if (!socket) continue;
-    m_handshaking.remove(socket);
-    socket->disconnect(this);
-    auto* connection = new HttpConnection(socket, m_handler, m_limits, this);
-    m_connections.insert(connection);
-    connect(connection, &HttpConnection::finished, this, [this, connection] {
-      m_connections.remove(connection);
-      connection->deleteLater();
-      Q_EMIT connectionCountChanged();
-    });
-    connection->start();
+void HttpServer::onEncrypted(QSslSocket* socket) {
+  const auto handshake = m_handshaking.take(socket);
+  if (!handshake.deadline) return;
+  delete handshake.deadline;
+  socket->disconnect(this);
+  const bool trusted = m_trustedPeer && m_trustedPeer(peerCertificateFingerprint(socket->peerCertificate()));
+  if (!trusted && !keepUntrusted(handshake.addressKey)) {
+    serverLog().fine(
+        QStringLiteral("Closed a connection from %1: too many connections").arg(handshake.addressKey));
+    socket->abort();
+    socket->deleteLater();
+    Q_EMIT connectionCountChanged();
+    return;
   }
+  auto* connection = new HttpConnection(socket, m_handler, m_limits, trusted, this);
+  m_connections.insert(connection, Open{handshake.addressKey, handshake.order});
+  connect(connection, &HttpConnection::finished, this, [this, connection] {
+    if (m_connections.remove(connection) == 0) return;
+    connection->deleteLater();
+    Q_EMIT connectionCountChanged();
+  });
+  connection->start();
 }
 
 }  // namespace calvane

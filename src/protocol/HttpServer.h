@@ -4,13 +4,14 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
-#include <QSet>
 #include <QSslConfiguration>
+#include <functional>
 #include <stdexcept>
 
 #include "protocol/HttpConnection.h"
 
 class QSslSocket;
+class QTimer;
 
 namespace calvane {
 
@@ -26,8 +27,20 @@ class HttpServerError : public std::runtime_error {
 // Throws HttpServerError when the key or the certificate cannot be read.
 QSslConfiguration serverTlsConfiguration(const QByteArray& privateKeyPem, const QByteArray& certificatePem);
 
+// Tells whether the certificate fingerprint (lower-case hex, empty without a certificate) is one of a
+// peer the server keeps serving whoever else holds connections.
+using TrustedPeerTest = std::function<bool(const QString& fingerprint)>;
+
 // The HTTPS listener: accepts encrypted connections within the limits and serves every request of
 // them through one handler (usually HttpRouter::handler()).
+//
+// Admission, as docs/ARCHITECTURE.md explains: accepting never pauses; a connection over a limit is
+// closed at once. An address holds at most maxConnectionsPerAddress connections not known to be a
+// trusted peer's, and such connections hold at most maxConnections - reservedConnections places once
+// their handshake is done, so the reserve stays free for handshakes and trusted peers. Where a limit
+// in all is reached, a newcomer makes room by pushing out the oldest connection of the address that
+// holds the most, if that address holds at least two more than the newcomer's, and only a connection
+// that merely waits on its peer; a trusted peer's connection is never pushed out.
 class HttpServer : public QObject {
   Q_OBJECT
  public:
@@ -40,6 +53,8 @@ class HttpServer : public QObject {
               const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4));
   // Stops listening and drops every open connection, also those still in their handshake.
   void close();
+  // Asked once per connection, when its handshake is done. Without it no caller is trusted.
+  void setTrustedPeer(TrustedPeerTest test) { m_trustedPeer = std::move(test); }
 
   bool isListening() const;
   quint16 serverPort() const;
@@ -52,16 +67,32 @@ class HttpServer : public QObject {
 
  private:
   class Listener;
+  struct Handshake {
+    QHostAddress address;
+    QString addressKey;
+    quint64 order = 0;
+    QTimer* deadline = nullptr;
+  };
+  struct Open {
+    QString addressKey;
+    quint64 order = 0;
+  };
 
-  void onAccepted(QSslSocket* socket);
-  void takePendingConnections();
-  int connectionsFrom(const QHostAddress& address) const;
+  void onIncoming(qintptr descriptor);
+  bool admit(const QString& addressKey);
+  bool keepUntrusted(const QString& addressKey);
+  bool makeRoom(const QString& addressKey, int newcomerCount, bool handshakesToo);
+  void dropHandshake(QSslSocket* socket);
+  void onEncrypted(QSslSocket* socket);
 
   HttpServerLimits m_limits;
   HttpHandler m_handler;
+  TrustedPeerTest m_trustedPeer;
+  QSslConfiguration m_tls;
   Listener* m_listener = nullptr;
-  QHash<QSslSocket*, QHostAddress> m_handshaking;
-  QSet<HttpConnection*> m_connections;
+  quint64 m_accepted = 0;
+  QHash<QSslSocket*, Handshake> m_handshaking;
+  QHash<HttpConnection*, Open> m_connections;
 };
 
 }  // namespace calvane

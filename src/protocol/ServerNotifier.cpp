@@ -1,12 +1,15 @@
 #include "protocol/ServerNotifier.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/Log.h"
 #include "protocol/HttpRouter.h"
 #include "protocol/HttpServer.h"
+#include "protocol/RouteAnswers.h"
 #include "protocol/ServerDiscovery.h"
+#include "security/FavoritesNotifier.h"
 #include "security/SecurityContextNotifier.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
@@ -92,6 +95,13 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::startServer(QString alia
   const QSslConfiguration tls = serverTlsConfiguration(privateKeyPem(identity.privateKey).toLatin1(),
                                                        certificatePem(identity.certificate).toLatin1());
   auto server = bindHttpsServer(port, router.handler(), tls, m_options.limits, m_options.bindAddress);
+  // A favourite keeps its places on the server however many strangers hold connections.
+  server->setTrustedPeer([&container = m_container](const QString& fingerprint) {
+    const auto& favorites = container.read(favoritesProvider).state();
+    return std::any_of(favorites.begin(), favorites.end(), [&](const FavoriteDevice& favorite) {
+      return routes::sameFingerprint(favorite.fingerprint, fingerprint);
+    });
+  });
 
   std::exception_ptr notReady;
   try {

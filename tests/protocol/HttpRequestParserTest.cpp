@@ -155,13 +155,38 @@ TEST(HttpRequestParser, RefusesMalformedRequests) {
       "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
       "POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
       "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+      // No version: refused at the end of the request line, not left waiting for headers.
+      "GET /json\r\n",
+      "GET /json\r\n\r\n",
   };
   for (const auto& request : cases) {
+    for (qsizetype piece : {qsizetype(1) << 20, qsizetype(1)}) {
+      Recorder r;
+      r.feedAll(request, piece);
+      EXPECT_EQ(r.parser.error(), HttpParseError::Malformed) << request.toStdString() << piece;
+      EXPECT_EQ(r.completed, 0) << request.toStdString();
+      // After an error nothing more is taken.
+      EXPECT_EQ(r.parser.feed("GET / HTTP/1.1\r\n\r\n"), 0);
+    }
+  }
+}
+
+TEST(HttpRequestParser, TakesOnlyHttp1Versions) {
+  struct Case {
+    QByteArray request;
+    HttpParseError error;
+  };
+  const Case cases[] = {
+      {"GET / HTTP/1.0\r\n\r\n", HttpParseError::None},
+      {"GET / HTTP/1.1\r\n\r\n", HttpParseError::None},
+      {"GET / HTTP/9.9\r\n\r\n", HttpParseError::UnsupportedVersion},
+      {"GET / HTTP/2.0\r\n\r\n", HttpParseError::UnsupportedVersion},
+      {"GET / HTTP/0.9\r\n\r\n", HttpParseError::UnsupportedVersion},
+  };
+  for (const auto& c : cases) {
     Recorder r;
-    r.feedAll(request);
-    EXPECT_EQ(r.parser.error(), HttpParseError::Malformed) << request.toStdString();
-    EXPECT_EQ(r.completed, 0) << request.toStdString();
-    // After an error nothing more is taken.
-    EXPECT_EQ(r.parser.feed("GET / HTTP/1.1\r\n\r\n"), 0);
+    r.feedAll(c.request);
+    EXPECT_EQ(r.parser.error(), c.error) << c.request.toStdString();
+    EXPECT_EQ(r.heads.size(), c.error == HttpParseError::None ? 1 : 0) << c.request.toStdString();
   }
 }

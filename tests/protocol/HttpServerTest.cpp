@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
 
 #include "HttpTestSupport.h"
 #include "common/Utils.h"
@@ -69,6 +72,9 @@ class HttpServerTest : public ::testing::Test {
           200, "application/octet-stream", QByteArray(r.queryValue("bytes")->toInt(), 'b'), {}};
     });
     server = std::make_unique<HttpServer>(limits);
+    // The client identity stands for a favourite.
+    server->setTrustedPeer(
+        [](const QString& fingerprint) { return fingerprint == clientIdentity().context.certificateHash; });
     server->listen(testServerTls(), 0, router.handler(), address);
   }
   quint16 port() const { return server->serverPort(); }
@@ -178,6 +184,10 @@ TEST_F(HttpServerTest, CapsBodiesAndHeadersAndRefusesMalformedRequests) {
       {"one header byte more", withHeaderBlockOf(16 * 1024 + 1), 431, std::nullopt, true},
       {"garbage", "\x16\x03\x01garbage\r\n\r\n", 400, std::nullopt, true},
       {"bad version", "GET /json HTTP/7\r\n\r\n", 400, std::nullopt, true},
+      {"unknown version", "GET /json HTTP/9.9\r\n\r\n", 505, std::nullopt, true},
+      {"no version", "GET /json\r\n", 400, std::nullopt, true},
+      {"bad chunk size", "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n{\"a\":\r\nzz\r\n",
+       400, "Bad Request", true},
       {"two lengths", "POST /echo HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400,
        std::nullopt, true},
   };
@@ -307,21 +317,109 @@ TEST_F(HttpServerTest, DropsConnectionsThatStallOrNeverHandshake) {
 TEST_F(HttpServerTest, BoundsConnectionsPerAddressAndInAll) {
   HttpServerLimits limits;
   limits.maxConnectionsPerAddress = 2;
-  limits.maxConnections = 3;
+  limits.maxConnections = 4;
+  limits.reservedConnections = 1;
   start(limits, QHostAddress::AnyIPv4);
-  RawHttpsClient a(port()), b(port());
-  ASSERT_TRUE(a.waitEncrypted() && b.waitEncrypted());
-  RawHttpsClient thirdFromSameAddress(port());
-  EXPECT_FALSE(thirdFromSameAddress.waitEncrypted());
-  RawHttpsClient otherAddress(port(), false, QHostAddress("127.0.0.2"));
-  EXPECT_TRUE(otherAddress.waitEncrypted());
-  RawHttpsClient overTheTotal(port(), false, QHostAddress("127.0.0.3"));
-  EXPECT_FALSE(overTheTotal.waitEncrypted());
+  const auto from = [&](const char* address, bool trusted = false) {
+    return std::make_unique<RawHttpsClient>(port(), trusted, QHostAddress(QString::fromLatin1(address)));
+  };
+  auto a = from("127.0.0.1"), b = from("127.0.0.1");
+  ASSERT_TRUE(a->waitEncrypted() && b->waitEncrypted());
+  EXPECT_FALSE(from("127.0.0.1")->waitEncrypted()) << "over the address's share";
+  auto c = from("127.0.0.2");
+  ASSERT_TRUE(c->waitEncrypted());
+  // Strangers now hold every place but the reserve: a newcomer pushes out the oldest connection of
+  // the address that holds two more than its own.
+  auto d = from("127.0.0.3");
+  ASSERT_TRUE(d->waitEncrypted());
+  EXPECT_TRUE(a->waitClosed());
+  EXPECT_TRUE(b->isOpen());
+  // One from an address that holds one already finds nobody to push out.
+  auto e = from("127.0.0.2");
+  e->waitEncrypted();
+  EXPECT_TRUE(e->waitClosed());
+  // The reserve takes a favourite; with every place taken, the next stranger is refused.
+  auto favourite = from("127.0.0.4", true);
+  ASSERT_TRUE(favourite->waitEncrypted());
+  ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == 4; }));
+  EXPECT_FALSE(from("127.0.0.5")->waitEncrypted());
+  EXPECT_TRUE(favourite->isOpen());
   // A closed connection frees its place.
-  a.socket().disconnectFromHost();
-  ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == 2; }));
-  RawHttpsClient again(port());
-  EXPECT_TRUE(again.waitEncrypted());
+  b->socket().disconnectFromHost();
+  ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == 3; }));
+  EXPECT_TRUE(from("127.0.0.5")->waitEncrypted());
+}
+
+TEST_F(HttpServerTest, KeepsAcceptingAfterHandshakesThatNeverFinish) {
+  // The handshake time-out stays far away: nothing but the connections' own end may free their places.
+  start({}, QHostAddress::AnyIPv4);
+  const HttpServerLimits& limits = server->limits();
+  // Twice the address's share from each address, and more addresses than the places hold shares.
+  const int perAddress = limits.maxConnectionsPerAddress * 2;
+  const int addresses = limits.maxConnections / limits.maxConnectionsPerAddress + 4;
+  std::vector<std::unique_ptr<QTcpSocket>> sockets;
+  for (int a = 0; a < addresses; ++a) {
+    for (int i = 0; i < perAddress; ++i) {
+      auto socket = std::make_unique<QTcpSocket>();
+      socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + a)));
+      socket->connectToHost(QHostAddress::LocalHost, port());
+      sockets.push_back(std::move(socket));
+    }
+  }
+  ASSERT_GT(addresses * limits.maxConnectionsPerAddress, limits.maxConnections);
+  waitUntil([&] {
+    return std::all_of(sockets.begin(), sockets.end(),
+                       [](const auto& s) { return s->state() != QAbstractSocket::ConnectingState; });
+  });
+  for (auto& socket : sockets) socket->abort();
+  ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }));
+  for (const char* address : {"127.0.0.1", "127.0.0.10"}) {
+    RawHttpsClient client(port(), false, QHostAddress(QString::fromLatin1(address)));
+    ASSERT_TRUE(client.waitEncrypted()) << address;
+    client.send("GET /json HTTP/1.1\r\n\r\n");
+    const auto response = client.response();
+    ASSERT_TRUE(response) << address;
+    EXPECT_EQ(response->status, 200);
+  }
+}
+
+TEST_F(HttpServerTest, HeadsAndStrangersBodiesHaveTotalDeadlines) {
+  HttpServerLimits limits;
+  limits.headTimeout = 500ms;
+  limits.untrustedBodyTimeout = 500ms;
+  start(limits);
+  struct Case {
+    const char* name;
+    QByteArray start;
+    bool trusted;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"a head", "GET /json HTTP/1.1\r\nX-Drip: ", true, true},
+      {"a stranger's body", "POST /echo HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"a\":\"", false, true},
+      {"a favourite's body", "POST /echo HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"a\":\"", true, false},
+  };
+  for (const auto& c : cases) {
+    RawHttpsClient client(port(), c.trusted);
+    ASSERT_TRUE(client.waitEncrypted()) << c.name;
+    client.send(c.start);
+    // One byte every 100 ms: progress all the time, never the whole.
+    int dripped = 0;
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+      client.send("x");
+      ++dripped;
+    });
+    drip.start(100);
+    EXPECT_EQ(client.waitClosed(1500), c.cut) << c.name;
+    drip.stop();
+    if (c.cut) continue;
+    // The favourite's body, 100 bytes, arrives whole in the end and is answered.
+    client.send(QByteArray(92 - dripped, 'x') + "\"}");
+    const auto response = client.response();
+    ASSERT_TRUE(response) << c.name;
+    EXPECT_EQ(response->body, R"({"length":100})") << c.name;
+  }
 }
 
 TEST_F(HttpServerTest, ShowsTheCallersAddressAndCertificate) {
