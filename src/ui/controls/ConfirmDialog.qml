@@ -16,8 +16,8 @@ DialogFrame {
     }
     actions: [
         Item { Layout.preferredWidth: 8 },
-        Button { objectName: "confirmOk"; text: Tr.text("ok"); highlighted: true; onClicked: dialog.finish(true) },
-        Button { objectName: "confirmCancel"; text: Tr.text("cancel"); flat: true; onClicked: dialog.finish(false) },
+        Button { objectName: "confirmOk"; text: Tr.text("ok", Tr.revision); highlighted: true; onClicked: dialog.finish(true) },
+        Button { objectName: "confirmCancel"; text: Tr.text("cancel", Tr.revision); flat: true; onClicked: dialog.finish(false) },
         Item { Layout.fillWidth: true }
     ]
 }

@@ -28,8 +28,8 @@ DialogFrame {
     }
     actions: [
         Item { Layout.preferredWidth: 8 },
-        Button { objectName: "textInputOk"; text: Tr.text("ok"); highlighted: true; onClicked: dialog.submit() },
-        Button { objectName: "textInputCancel"; text: Tr.text("cancel"); flat: true; onClicked: dialog.finish(undefined) },
+        Button { objectName: "textInputOk"; text: Tr.text("ok", Tr.revision); highlighted: true; onClicked: dialog.submit() },
+        Button { objectName: "textInputCancel"; text: Tr.text("cancel", Tr.revision); flat: true; onClicked: dialog.finish(undefined) },
         Item { Layout.fillWidth: true }
     ]
 }

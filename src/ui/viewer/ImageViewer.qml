@@ -157,7 +157,7 @@ Popup {
                     Layout.preferredWidth: 56
                     Layout.preferredHeight: 56
                     ToolTip.visible: hovered
-                    ToolTip.text: Tr.text("close")
+                    ToolTip.text: Tr.text("close", Tr.revision)
                     contentItem: Icon { name: "close"; color: "white"; style: Text.Raised; styleColor: "#80000000" }
                     onClicked: viewer.controller.close("")
                 }
@@ -190,7 +190,7 @@ Popup {
                     Layout.preferredWidth: 56
                     Layout.preferredHeight: 56
                     ToolTip.visible: hovered && !menu.visible
-                    ToolTip.text: Tr.text("menu")
+                    ToolTip.text: Tr.text("menu", Tr.revision)
                     contentItem: Icon { name: "moreVert"; color: "white"; style: Text.Raised; styleColor: "#80000000" }
                     onClicked: menu.open()
                     Menu {
@@ -200,21 +200,21 @@ Popup {
                         // Copy and Save as for pictures outside the Trash; File Info always.
                         MenuItem {
                             objectName: "viewerMenuCopy"
-                            text: Tr.text("copy")
+                            text: Tr.text("copy", Tr.revision)
                             visible: viewer.controller && !viewer.controller.inTrash
                             height: visible ? implicitHeight : 0
                             onTriggered: viewer.controller.copy()
                         }
                         MenuItem {
                             objectName: "viewerMenuSaveAs"
-                            text: Tr.text("saveAs")
+                            text: Tr.text("saveAs", Tr.revision)
                             visible: viewer.controller && !viewer.controller.inTrash
                             height: visible ? implicitHeight : 0
                             onTriggered: viewer.controller.saveAs()
                         }
                         MenuItem {
                             objectName: "viewerMenuFileInfo"
-                            text: Tr.text("fileInfo")
+                            text: Tr.text("fileInfo", Tr.revision)
                             onTriggered: viewer.controller.fileInfo()
                         }
                     }
@@ -266,7 +266,7 @@ Popup {
                     objectName: "viewerShare"
                     padding: 20
                     ToolTip.visible: hovered
-                    ToolTip.text: Tr.text("share")
+                    ToolTip.text: Tr.text("share", Tr.revision)
                     contentItem: Icon { codePoint: 0xE80D; size: 40; color: "white" }  // share
                     onClicked: viewer.controller.share()
                 }
@@ -276,7 +276,7 @@ Popup {
                     // One edit is saved at a time.
                     enabled: viewer.controller && viewer.controller.canEdit && !viewer.controller.busy
                     ToolTip.visible: hovered
-                    ToolTip.text: Tr.text("edit")
+                    ToolTip.text: Tr.text("edit", Tr.revision)
                     contentItem: Icon { name: "edit"; size: 40; color: parent.enabled ? "white" : "grey" }
                     onClicked: viewer.controller.edit()
                 }
@@ -285,7 +285,7 @@ Popup {
                     padding: 20
                     enabled: viewer.controller && !viewer.controller.busy
                     ToolTip.visible: hovered
-                    ToolTip.text: Tr.text("moveToTrash")
+                    ToolTip.text: Tr.text("moveToTrash", Tr.revision)
                     contentItem: Icon { name: "delete"; size: 40; color: "white" }
                     onClicked: viewer.controller.moveToTrash()
                 }
@@ -333,7 +333,7 @@ Popup {
                                 contentItem: RowLayout {
                                     spacing: 8
                                     Icon { name: modelData.icon; color: "white" }
-                                    Label { text: Tr.text(modelData.key); textFormat: Text.PlainText; color: "white" }
+                                    Label { text: Tr.text(modelData.key, Tr.revision); textFormat: Text.PlainText; color: "white" }
                                 }
                                 onClicked: modelData.name === "viewerRestore" ? viewer.controller.restore()
                                                                              : viewer.controller.deletePermanently()
