@@ -60,15 +60,15 @@ bool TranslationProvider::rightToLeft() { return isRightToLeft(translations()->l
 
 QLocale TranslationProvider::locale() { return toolkitLocale(translations()->locale()); }
 
-QString TranslationProvider::text(const QString& key, const QVariantMap& params) {
+QString TranslationProvider::text(const QString& key, int /*revision*/, const QVariantMap& params) {
   return translations()->text(key, textParams(params));
 }
 
-QString TranslationProvider::plural(const QString& key, qint64 n, const QVariantMap& params) {
+QString TranslationProvider::plural(const QString& key, int /*revision*/, qint64 n, const QVariantMap& params) {
   return translations()->plural(key, n, textParams(params));
 }
 
-QStringList TranslationProvider::list(const QString& key) { return translations()->list(key); }
+QStringList TranslationProvider::list(const QString& key, int /*revision*/) { return translations()->list(key); }
 
 bool TranslationProvider::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance())

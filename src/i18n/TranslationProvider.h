@@ -33,10 +33,14 @@ class TranslationProvider : public QObject {
   // Grows with every refresh; bindings that read it re-evaluate after a switch.
   int revision() const { return m_revision; }
 
+  // QML reads a text as Tr.text(key, Tr.revision[, params]). The revision is an argument, not just read
+  // beside the call, because the QML compiler drops a property read whose value nothing uses: a
+  // binding like `{ Tr.revision; return Tr.text(key) }` kept the start-up language. It is required, so a
+  // call without it fails loudly instead of quietly never following a switch.
   // Parameter values from QML are put in as text; whole numbers as plain decimal.
-  Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {});
-  Q_INVOKABLE QString plural(const QString& key, qint64 n, const QVariantMap& params = {});
-  Q_INVOKABLE QStringList list(const QString& key);
+  Q_INVOKABLE QString text(const QString& key, int revision, const QVariantMap& params = {});
+  Q_INVOKABLE QString plural(const QString& key, int revision, qint64 n, const QVariantMap& params = {});
+  Q_INVOKABLE QStringList list(const QString& key, int revision);
 
  Q_SIGNALS:
   void translationsChanged();

@@ -102,7 +102,7 @@ TEST_F(LocaleSettingsTest, SwitchingShowsTheLanguageWithEnglishFallback) {
   EXPECT_EQ(currentText("galleryEmptyHint"), "Your screenshots will appear here");
   EXPECT_EQ(provider.translations(), settings.translationMap().at(AppLocale::de));
   EXPECT_EQ(provider.localeTag(), "de");
-  EXPECT_EQ(provider.text("captureFailed", {{"device", "{code}"}}), "{code}: Bildschirmaufnahme fehlgeschlagen");
+  EXPECT_EQ(provider.text("captureFailed", provider.revision(), {{"device", "{code}"}}), "{code}: Bildschirmaufnahme fehlgeschlagen");
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(refreshed.count(), 1);
 
@@ -178,14 +178,14 @@ TEST_F(LocaleSettingsTest, ASecondSwitchDuringTheLoadShowsEnglishUntilTheFirstCo
   ASSERT_TRUE(second.isReady());
   EXPECT_EQ(settings.currentLocale(), AppLocale::de);
   EXPECT_EQ(currentText("gallery"), "Gallery");
-  EXPECT_EQ(provider.text("gallery"), "Gallery");
+  EXPECT_EQ(provider.text("gallery", provider.revision()), "Gallery");
   EXPECT_EQ(changed.count(), 1);
 
   // The language was already current; readers are still told to read the now loaded table.
   test::run(std::move(first));
   EXPECT_EQ(changed.count(), 2);
   EXPECT_EQ(currentText("gallery"), "Galerie");
-  EXPECT_EQ(provider.text("gallery"), "Galerie");
+  EXPECT_EQ(provider.text("gallery", provider.revision()), "Galerie");
   EXPECT_EQ(fake.reads[AppLocale::de], 1);
 }
 
@@ -236,12 +236,12 @@ TEST(TranslationProviderTest, QmlParametersArePutInAsText) {
   test::FakeTables fake;
   LocaleSettings settings(fake.sources());
   TranslationProvider provider(settings);
-  EXPECT_EQ(provider.text("pairingFailedWithError", {{"device", "PC"}, {"code", 403.0}}),
+  EXPECT_EQ(provider.text("pairingFailedWithError", provider.revision(), {{"device", "PC"}, {"code", 403.0}}),
             "PC: Pairing failed with error #403");
-  EXPECT_EQ(provider.text("pairingFailedWithError", {{"device", "PC"}, {"code", qint64(-12345678)}}),
+  EXPECT_EQ(provider.text("pairingFailedWithError", provider.revision(), {{"device", "PC"}, {"code", qint64(-12345678)}}),
             "PC: Pairing failed with error #-12345678");
-  EXPECT_EQ(provider.plural("filesSelected", 1), "1 file selected");
-  EXPECT_EQ(provider.list("deviceTypeNames").size(), 7);
+  EXPECT_EQ(provider.plural("filesSelected", provider.revision(), 1), "1 file selected");
+  EXPECT_EQ(provider.list("deviceTypeNames", provider.revision()).size(), 7);
   EXPECT_FALSE(provider.rightToLeft());
 }
 

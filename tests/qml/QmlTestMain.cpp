@@ -17,6 +17,35 @@
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/UiTestSupport.h"
+#include "ui/ScreensTestSupport.h"
+#include "security/FavoritesNotifier.h"
+#include "support/TestSupport.h"
+
+// What a test puts into the fixture's store that no page of its own can (reached as `testData`).
+class TestData : public QObject {
+  Q_OBJECT
+ public:
+  explicit TestData(calvane::state::Container& container) : m_container(container) {}
+  Q_INVOKABLE void addFavorite(const QString& ip, const QString& fingerprint, const QString& alias) {
+    auto& favorites = m_container.read(calvane::favoritesProvider);
+    const auto favorite = calvane::test::favoriteOf(
+        calvane::test::peer(ip, fingerprint, calvane::DeviceType::windows, std::nullopt, alias));
+    calvane::test::run(favorites.dispatch(calvane::AddOrReplaceFavoriteAction(favorite)));
+  }
+  // The fixture's store switches no language; this is the switch the store makes in the application.
+  Q_INVOKABLE void setLanguage(const QString& tag) {
+    calvane::test::run(calvane::LocaleSettings::instance().setLocaleRaw(tag));
+  }
+  Q_INVOKABLE void removeFavorites() {
+    auto& favorites = m_container.read(calvane::favoritesProvider);
+    const auto all = favorites.state();
+    for (const auto& favorite : all)
+      calvane::test::run(favorites.dispatch(calvane::RemoveFavoriteAction(favorite.fingerprint)));
+  }
+
+ private:
+  calvane::state::Container& m_container;
+};
 
 // The shell's QML with real controllers over a temporary store: tests reach the home page's
 // controller as `testHome` and the navigator, snack bars and texts as the application does.
@@ -33,6 +62,7 @@ class Setup : public QObject {
     m_home = std::make_unique<calvane::HomeController>(*m_fixture->container, calvane::Navigator::instance());
     m_theme = std::make_unique<calvane::Theme>();
     m_theme->followSettings(m_fixture->container->read(calvane::settingsProvider));
+    m_data = std::make_unique<TestData>(*m_fixture->container);
   }
   void qmlEngineAvailable(QQmlEngine* engine) {
     calvane::prepareEngine(*engine);
@@ -47,6 +77,7 @@ class Setup : public QObject {
     scope.theme = m_theme.get();
     calvane::setQmlScope(*engine, scope);
     engine->rootContext()->setContextProperty(QStringLiteral("testHome"), m_home.get());
+    engine->rootContext()->setContextProperty(QStringLiteral("testData"), m_data.get());
     engine->rootContext()->setContextProperty(QStringLiteral("testShell"),
                                               &m_fixture->container->read(calvane::shellServicesProvider));
   }
@@ -58,6 +89,7 @@ class Setup : public QObject {
   std::unique_ptr<calvane::TranslationProvider> m_translations;
   std::unique_ptr<calvane::HomeController> m_home;
   std::unique_ptr<calvane::Theme> m_theme;
+  std::unique_ptr<TestData> m_data;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(calvane_qml_shell, Setup)

@@ -36,6 +36,70 @@ Item {
             verify(welcome.pageState.finishing)
         }
 
+        function settle() {
+            tryCompare(welcome.pageState, "animating", false, 3000)
+        }
+        function frames() {
+            const strip = findChild(welcome, "welcomeStrip")
+            const cards = []
+            for (let i = 0; i < 3; ++i) {
+                const card = strip.itemAtIndex(i)
+                verify(card, "card " + i)
+                cards.push(card.children[1])
+            }
+            return cards
+        }
+
+        // The first start's window: the whole page shows without scrolling, the dots clear of the
+        // bottom bar, and the cards of the strip alike in height, in a short and a long language.
+        function test_fits_the_first_start_window_data() {
+            return [{ tag: "en" }, { tag: "de" }, { tag: "ar" }, { tag: "ja" }]
+        }
+        function test_fits_the_first_start_window(data) {
+            root.width = 820
+            root.height = 680
+            testData.setLanguage(data.tag)
+            tryCompare(Tr, "localeTag", data.tag)
+            waitForRendering(welcome)
+            const scroller = findChild(welcome, "welcomeScroller")
+            verify(scroller.contentHeight <= scroller.height + 0.5,
+                   "content " + scroller.contentHeight + " in " + scroller.height)
+            const dots = findChild(welcome, "welcomeDots")
+            const button = findChild(welcome, "welcomeMainButton")
+            const dotsBottom = dots.mapToItem(welcome, 0, dots.height).y
+            const buttonTop = button.mapToItem(welcome, 0, 0).y
+            verify(dotsBottom + 8 <= buttonTop, "dots end at " + dotsBottom + ", the button starts at " + buttonTop)
+            const heights = frames().map((f) => f.height)
+            compare(heights[1], heights[0], "cards 1 and 2")
+            compare(heights[2], heights[0], "cards 1 and 3")
+        }
+
+        function test_dots_and_the_wheel_anywhere_turn_the_cards() {
+            root.width = 820
+            root.height = 680
+            waitForRendering(welcome)
+            const state = welcome.pageState
+            mouseClick(findChild(welcome, "welcomeDot2"))
+            tryCompare(state, "pageIndex", 2, 3000)
+            settle()
+            mouseClick(findChild(welcome, "welcomeDot0"))
+            tryCompare(state, "pageIndex", 0, 3000)
+            settle()
+            // Over the headline, on a page with nothing to scroll, a wheel step forward turns the strip.
+            const headline = findChild(welcome, "welcomeHeadline")
+            mouseWheel(headline, headline.width / 2, headline.height / 2, 0, -120)
+            tryCompare(state, "pageIndex", 1, 3000)
+            settle()
+            mouseClick(findChild(welcome, "welcomeDot0"))
+            tryCompare(state, "pageIndex", 0, 3000)
+            settle()
+        }
+
+        function cleanupTestCase() {
+            testData.setLanguage("en")
+            tryCompare(Tr, "localeTag", "en")
+        }
+
         function test_language_rows_show_their_own_names() {
             tryVerify(function() {
                 const langs = welcome.pageState.languages

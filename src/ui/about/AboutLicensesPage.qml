@@ -8,7 +8,7 @@ import Calvane
 PageScaffold {
     id: page
     objectName: "aboutLicensesPage"
-    pageTitle: Tr.text("licenses")
+    pageTitle: Tr.text("licenses", Tr.revision)
 
     AboutPageController { id: about }
 
@@ -17,7 +17,7 @@ PageScaffold {
         header: Label {
             width: ListView.view.width
             padding: 16
-            text: Tr.text("appName") + " " + about.version
+            text: Tr.text("appName", Tr.revision) + " " + about.version
             textFormat: Text.PlainText
             font.pixelSize: 24
             horizontalAlignment: Text.AlignHCenter

@@ -37,7 +37,7 @@ PageScaffold {
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 16
-                text: Tr.text("appName")
+                text: Tr.text("appName", Tr.revision)
                 textFormat: Text.PlainText
                 font.pixelSize: 32
             }
@@ -64,7 +64,7 @@ PageScaffold {
                 Layout.topMargin: 8
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
-                text: { Tr.revision; return Tr.text("aboutDescription") }
+                text: Tr.text("aboutDescription", Tr.revision)
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -93,21 +93,21 @@ PageScaffold {
                     objectName: "aboutLicenses"
                     flat: true
                     font.capitalization: Font.MixedCase
-                    text: { Tr.revision; return Tr.text("licenses") }
+                    text: Tr.text("licenses", Tr.revision)
                     onClicked: Navigator.pushPage("qrc:/qt/qml/Calvane/AboutLicensesPage.qml", { showAppBar: true })
                 }
                 Button {
                     id: termsButton
                     flat: true
                     font.capitalization: Font.MixedCase
-                    text: { Tr.revision; return Tr.text("termsOfUse") }
+                    text: Tr.text("termsOfUse", Tr.revision)
                     onClicked: about.openTerms()
                 }
                 Button {
                     id: privacyButton
                     flat: true
                     font.capitalization: Font.MixedCase
-                    text: { Tr.revision; return Tr.text("privacyPolicy") }
+                    text: Tr.text("privacyPolicy", Tr.revision)
                     onClicked: about.openPrivacy()
                 }
             }

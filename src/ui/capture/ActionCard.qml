@@ -15,7 +15,27 @@ Item {
     property Component trailing
     property string backgroundIcon
     property bool tappable: false
+    // What a screen reader says for the card: its title.
+    property string accessibleName
     signal tapped()
+
+    // A tappable card is a button for the keyboard too: Tab reaches it, Enter or Space taps it.
+    activeFocusOnTab: tappable
+    Keys.onReturnPressed: (event) => { if (tappable) card.tapped(); else event.accepted = false }
+    Keys.onEnterPressed: (event) => { if (tappable) card.tapped(); else event.accepted = false }
+    Keys.onSpacePressed: (event) => { if (tappable) card.tapped(); else event.accepted = false }
+    // Up and Down step through the list the card stands in, as Shift+Tab and Tab do.
+    Keys.onUpPressed: (event) => card.stepFocus(false, event)
+    Keys.onDownPressed: (event) => card.stepFocus(true, event)
+    function stepFocus(forward, event) {
+        const next = tappable ? card.nextItemInFocusChain(forward) : null
+        if (next && next !== card) next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        else event.accepted = false
+    }
+    Accessible.role: tappable ? Accessible.Button : Accessible.Pane
+    Accessible.name: accessibleName
+    Accessible.focusable: tappable
+    Accessible.onPressAction: if (tappable) card.tapped()
 
     implicitHeight: Math.max(60, contentRow.implicitHeight + 10)
     implicitWidth: 300
@@ -76,6 +96,8 @@ Item {
             Loader { id: subtitleLoader; Layout.fillWidth: true }
         }
     }
+
+    FocusRing { target: card; cornerRadius: 16 }
 
     // Below the content, so that a trailing control takes its own presses.
     MouseArea {

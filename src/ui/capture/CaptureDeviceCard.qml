@@ -26,6 +26,7 @@ Item {
         x: 16
         width: parent.width - 32
         tappable: true
+        accessibleName: [deviceCard.title, deviceCard.modelText, deviceCard.address].filter((t) => t.length > 0).join(", ")
         iconCodePoint: deviceCard.iconCodePoint
         iconColor: Colors.contentOnSurface
         backgroundIcon: "capture"
@@ -34,6 +35,8 @@ Item {
         onTapped: deviceCard.tapped()
         title: Label {
             objectName: "cardTitle"
+            // Next to its icon in either direction, whatever script the name is in.
+            horizontalAlignment: Text.AlignLeft
             text: deviceCard.title
             textFormat: Text.PlainText
             font.pixelSize: 28
@@ -118,8 +121,10 @@ Item {
             objectName: "monitorButton"
             padding: 12
             ToolTip.visible: hovered
-            ToolTip.text: { Tr.revision; return Tr.text("monitor") }
+            ToolTip.text: Tr.text("monitor", Tr.revision)
+            Accessible.name: ToolTip.text + " " + (deviceCard.monitor + 1)
             onClicked: deviceCard.monitorPressed()
+            FocusRing {}
             contentItem: Row {
                 spacing: 2
                 Label {

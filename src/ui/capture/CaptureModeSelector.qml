@@ -38,6 +38,7 @@ Item {
 
         Row {
             Repeater {
+                id: tabRepeater
                 model: selector.tabs.length
                 delegate: Item {
                     id: tab
@@ -45,6 +46,29 @@ Item {
                     objectName: "modeTab" + index
                     width: 100
                     height: 100
+                    readonly property bool chosen: selector.currentIndex === tab.index
+                    // Each mode is a tab for the keyboard: Tab reaches it, Enter or Space chooses it,
+                    // Left and Right choose the neighbour in the row's own direction.
+                    activeFocusOnTab: true
+                    Keys.onReturnPressed: selector.selected(tab.index)
+                    Keys.onEnterPressed: selector.selected(tab.index)
+                    Keys.onSpacePressed: selector.selected(tab.index)
+                    Keys.onLeftPressed: tab.step(LayoutMirroring.enabled ? 1 : -1)
+                    Keys.onRightPressed: tab.step(LayoutMirroring.enabled ? -1 : 1)
+                    function step(by) {
+                        const target = tab.index + by
+                        if (target < 0 || target >= selector.tabs.length) return
+                        selector.selected(target)
+                        const next = tabRepeater.itemAt(target)
+                        if (next) next.forceActiveFocus(Qt.TabFocusReason)
+                    }
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: ToolTip.text
+                    Accessible.checkable: true
+                    Accessible.checked: chosen
+                    Accessible.focusable: true
+                    Accessible.onPressAction: selector.selected(tab.index)
+                    FocusRing { target: tab; cornerRadius: 50; gap: -2 }
                     Icon {
                         anchors.centerIn: parent
                         codePoint: selector.tabs[tab.index].codePoint
@@ -59,7 +83,7 @@ Item {
                         onClicked: selector.selected(tab.index)
                     }
                     ToolTip.visible: tabArea.containsMouse
-                    ToolTip.text: { Tr.revision; return Tr.text(selector.tabs[tab.index].tip) }
+                    ToolTip.text: Tr.text(selector.tabs[tab.index].tip, Tr.revision)
                     ToolTip.delay: 500
                 }
             }

@@ -61,7 +61,7 @@ Item {
                 Label {
                     Layout.fillWidth: true
                     Layout.leftMargin: 20
-                    text: { Tr.revision; return Tr.text("nearbyDevices") }
+                    text: Tr.text("nearbyDevices", Tr.revision)
                     textFormat: Text.PlainText
                     font.pixelSize: 16
                     font.weight: Font.Medium
@@ -130,7 +130,9 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 padding: 8
                 ToolTip.visible: hovered
-                ToolTip.text: { Tr.revision; return Tr.text(page.controller.showMore ? "showLess" : "showMore") }
+                ToolTip.text: Tr.text(page.controller.showMore ? "showLess" : "showMore", Tr.revision)
+                Accessible.name: ToolTip.text
+                FocusRing { cornerRadius: 20 }
                 contentItem: Icon {
                     codePoint: page.controller.showMore ? 0xE5CE : 0xE5CF  // expand_less / expand_more
                     size: 24
@@ -185,7 +187,7 @@ Item {
                     lineHeight: 1.6
                     font.pixelSize: 12
                     color: Colors.contentOnSurfaceVariant
-                    text: { Tr.revision; return Tr.text("captureListHint") }
+                    text: Tr.text("captureListHint", Tr.revision)
                     textFormat: Text.PlainText
                 }
                 Item { width: 1; height: 10 }
@@ -193,7 +195,7 @@ Item {
                     objectName: "needHelp"
                     anchors.horizontalCenter: parent.horizontalCenter
                     flat: true
-                    text: { Tr.revision; return Tr.text("needHelp") }
+                    text: Tr.text("needHelp", Tr.revision)
                     onClicked: page.controller.openHelp()
                 }
             }

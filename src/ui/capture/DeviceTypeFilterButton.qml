@@ -10,7 +10,9 @@ ToolButton {
     signal toggled(int type)
     padding: 8
     ToolTip.visible: hovered && !menu.visible
-    ToolTip.text: { Tr.revision; return Tr.text("filterDevices") }
+    ToolTip.text: Tr.text("filterDevices", Tr.revision)
+    Accessible.name: ToolTip.text
+    FocusRing { cornerRadius: 20 }
     contentItem: Icon { codePoint: 0xEF4F; color: Colors.contentOnSurfaceVariant }  // filter_alt
     onClicked: menu.open()
 

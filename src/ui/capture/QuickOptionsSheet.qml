@@ -7,7 +7,7 @@ import Calvane
 SheetPanel {
     id: sheet
     property var home
-    title: { Tr.revision; return Tr.text("quickOptions") }
+    title: Tr.text("quickOptions", Tr.revision)
     maximumWidth: 440
 
     ColumnLayout {
@@ -19,7 +19,7 @@ SheetPanel {
             Layout.fillWidth: true
             Layout.leftMargin: 26 - 16
             Layout.rightMargin: 22 - 16
-            text: Tr.text("includeCursor")
+            text: Tr.text("includeCursor", Tr.revision)
             checked: sheet.home ? sheet.home.includeCursor : false
             onToggled: if (sheet.home) sheet.home.setIncludeCursor(checked)
         }
@@ -28,7 +28,7 @@ SheetPanel {
             Layout.fillWidth: true
             Layout.leftMargin: 26 - 16
             Layout.rightMargin: 22 - 16
-            text: Tr.text("showCapturePreview")
+            text: Tr.text("showCapturePreview", Tr.revision)
             checked: sheet.home ? sheet.home.previewCaptures : false
             onToggled: if (sheet.home) sheet.home.setPreviewCaptures(checked)
         }
@@ -37,7 +37,7 @@ SheetPanel {
         FilledButton {
             objectName: "quickOptionsClose"
             Layout.alignment: Qt.AlignHCenter
-            text: Tr.text("close")
+            text: Tr.text("close", Tr.revision)
             onClicked: sheet.finish(undefined)
         }
     }

@@ -44,7 +44,7 @@ Item {
             spacing: 0
             Label {
                 Layout.fillWidth: true
-                text: { Tr.revision; return Tr.text("deviceVisibleAs") }
+                text: Tr.text("deviceVisibleAs", Tr.revision)
                 textFormat: Text.PlainText
                 color: Colors.contentOnSurfaceVariant
                 wrapMode: Text.Wrap
@@ -54,6 +54,8 @@ Item {
                 spacing: 12
                 Label {
                     objectName: "thisDeviceAlias"
+                    // Next to its icon in either direction, whatever script the name is in.
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     text: card.alias
                     textFormat: Text.PlainText
@@ -64,10 +66,13 @@ Item {
                 }
                 ToolButton {
                     objectName: "renameThisDevice"
-                    // A click leaves the keyboard where it was: Enter in a dialog must not press it again.
-                    focusPolicy: Qt.NoFocus
-                    ToolTip.visible: hovered
-                    ToolTip.text: Tr.text("editName")
+                    // A click leaves the keyboard where it was (Enter in a dialog must not press it
+                    // again); Tab still reaches it.
+                    focusPolicy: Qt.TabFocus
+                    ToolTip.visible: hovered || visualFocus
+                    ToolTip.text: Tr.text("editName", Tr.revision)
+                    Accessible.name: ToolTip.text
+                    FocusRing { cornerRadius: 20 }
                     contentItem: Icon { name: "edit"; size: 18; color: Colors.contentOnSurface }
                     onClicked: card.rename()
                 }

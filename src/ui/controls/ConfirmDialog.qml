@@ -21,12 +21,12 @@ DialogFrame {
         FilledButton {
             objectName: "confirmOk"
             destructive: dialog.destructive
-            text: { Tr.revision; return Tr.text(dialog.destructive ? "delete" : "ok") }
+            text: Tr.text(dialog.destructive ? "delete" : "ok", Tr.revision)
             onClicked: dialog.finish(true)
         },
         TextButton {
             objectName: "confirmCancel"
-            text: { Tr.revision; return Tr.text("cancel") }
+            text: Tr.text("cancel", Tr.revision)
             onClicked: dialog.finish(false)
         },
         Item { Layout.fillWidth: true }

@@ -25,8 +25,11 @@ Dialog {
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
     // The style's own title band is painted in its fixed dialog colour; this one lets the dialog's
     // surface show through, so the title follows the scheme in light and dark themes alike.
+    // A popup lives on the overlay, outside the window's mirrored tree: each part mirrors itself.
     header: Label {
         objectName: "dialogTitle"
+        LayoutMirroring.enabled: Tr.rightToLeft
+        horizontalAlignment: Text.AlignLeft
         text: frame.titleText
         visible: text.length > 0
         textFormat: Text.PlainText
@@ -41,6 +44,8 @@ Dialog {
     }
 
     contentItem: ScrollView {
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
         implicitHeight: Math.min(bodyColumn.implicitHeight, frame.parent ? frame.parent.height * 0.6 : 400)
         contentWidth: availableWidth
         ColumnLayout {
@@ -52,6 +57,8 @@ Dialog {
     // row's own margins take the place of the padding below the content, so the dialog keeps its height.
     bottomPadding: actionRow.children.length > 0 ? 0 : 24
     footer: Item {
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
         implicitWidth: actionRow.implicitWidth + 32
         implicitHeight: actionRow.implicitHeight + 24
         visible: actionRow.children.length > 0

@@ -8,7 +8,9 @@ ToolButton {
     property bool scanning: false
     signal refresh()
     ToolTip.visible: hovered
-    ToolTip.text: Tr.text("refresh")
+    ToolTip.text: Tr.text("refresh", Tr.revision)
+    Accessible.name: ToolTip.text
+    FocusRing { cornerRadius: 20 }
     contentItem: Item {
         implicitWidth: 24
         implicitHeight: 24

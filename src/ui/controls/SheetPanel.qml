@@ -34,7 +34,10 @@ Popup {
                                           to: sheet.parent ? sheet.parent.height - sheet.height : 0
                                           duration: 220; easing.type: Easing.OutCubic } }
 
+    // On the overlay, outside the window's mirrored tree: the sheet mirrors itself.
     contentItem: Flickable {
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
         contentHeight: card.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds

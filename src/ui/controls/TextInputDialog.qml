@@ -28,8 +28,8 @@ DialogFrame {
     }
     actions: [
         Item { Layout.preferredWidth: 8 },
-        FilledButton { objectName: "textInputOk"; text: Tr.text("ok"); onClicked: dialog.submit() },
-        TextButton { objectName: "textInputCancel"; text: Tr.text("cancel"); onClicked: dialog.finish(undefined) },
+        FilledButton { objectName: "textInputOk"; text: Tr.text("ok", Tr.revision); onClicked: dialog.submit() },
+        TextButton { objectName: "textInputCancel"; text: Tr.text("cancel", Tr.revision); onClicked: dialog.finish(undefined) },
         Item { Layout.fillWidth: true }
     ]
 }

@@ -1,6 +1,8 @@
 #include "ui/devices/AddDeviceController.h"
 
+#include <QHostAddress>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QVariantMap>
 
 #include "common/Log.h"
@@ -28,6 +30,20 @@ std::optional<std::pair<QString, int>> parseAddDeviceInput(const QString& text, 
     if (ok) port = typed;
   }
   return std::make_pair(parts[0], port);
+}
+
+bool isLookupTarget(const QString& address, int port) {
+  if (port < 1 || port > 65535) return false;
+  // All digits and dots is an IPv4 address, written out in its four parts (the short forms that the
+  // socket layer would take, "10.1", are typing errors here), or it is broken; anything else a host
+  // name by its labels.
+  static const QRegularExpression fourParts(u"^[0-9]{1,3}(?:\\.[0-9]{1,3}){3}$"_s);
+  static const QRegularExpression hostName(
+      u"^(?=.{1,253}$)[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"_s);
+  static const QRegularExpression digitsAndDots(u"^[0-9.]+$"_s);
+  if (digitsAndDots.match(address).hasMatch())
+    return fourParts.match(address).hasMatch() && QHostAddress(address).protocol() == QAbstractSocket::IPv4Protocol;
+  return hostName.match(address).hasMatch();
 }
 
 std::function<QCoro::Task<std::optional<bool>>(PairConfirmation)> pairConfirmationSheet(Navigator& navigator) {
@@ -75,6 +91,12 @@ QCoro::Task<> AddDeviceController::submitAddress(QString text) {
   if (!m_container || m_busy) co_return;
   const auto target = parseAddDeviceInput(text, defaultPort());
   if (!target) co_return;
+  if (!isLookupTarget(target->first, target->second)) {
+    setNotFound(false);
+    setInvalidAddress(true);
+    co_return;
+  }
+  setInvalidAddress(false);
   QPointer self(this);
   m_busy = true;
   Q_EMIT busyChanged();
@@ -87,14 +109,23 @@ QCoro::Task<> AddDeviceController::submitAddress(QString text) {
     m_busy = false;
     Q_EMIT busyChanged();
     kLog.fine(u"No device answered at %1:%2"_s.arg(target->first).arg(target->second));
-    if (!m_notFound) {
-      m_notFound = true;
-      Q_EMIT notFoundChanged();
-    }
+    setNotFound(true);
     co_return;
   }
   seams->closeDialog(m_routeId);
   co_await seams->pair(*device, true);
+}
+
+void AddDeviceController::setNotFound(bool notFound) {
+  if (m_notFound == notFound) return;
+  m_notFound = notFound;
+  Q_EMIT notFoundChanged();
+}
+
+void AddDeviceController::setInvalidAddress(bool invalid) {
+  if (m_invalidAddress == invalid) return;
+  m_invalidAddress = invalid;
+  Q_EMIT invalidAddressChanged();
 }
 
 }  // namespace calvane

@@ -9,7 +9,7 @@ DialogFrame {
     id: dialog
     objectName: "addDeviceDialog"
     readonly property AddDeviceController controller: ownController
-    titleText: { Tr.revision; return Tr.text("lookUpIpAddress") }
+    titleText: Tr.text("lookUpIpAddress", Tr.revision)
 
     AddDeviceController { id: ownController; routeId: dialog.routeId }
     onOpened: addressField.forceActiveFocus()
@@ -17,7 +17,7 @@ DialogFrame {
     Label {
         Layout.fillWidth: true
         wrapMode: Text.Wrap
-        text: { Tr.revision; return Tr.text("portOptionalDefault", { port: String(dialog.controller.defaultPort) }) }
+        text: Tr.text("portOptionalDefault", Tr.revision, { port: String(dialog.controller.defaultPort) })
         textFormat: Text.PlainText
     }
     Item { Layout.preferredHeight: 10 }
@@ -25,22 +25,42 @@ DialogFrame {
         id: addressField
         objectName: "addressField"
         Layout.fillWidth: true
-        placeholderText: { Tr.revision; return Tr.text("ipPortPlaceholder") }
+        placeholderText: Tr.text("ipPortPlaceholder", Tr.revision)
         enabled: !dialog.controller.busy
         focus: true
         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
         onAccepted: dialog.controller.submit(text)
+        Accessible.name: Tr.text("lookUpIpAddress", Tr.revision)
     }
-    RowLayout {
-        objectName: "failedToConnect"
-        visible: dialog.controller.notFound
+    // While the probe waits (up to the client's time-out for a silent address) a bar runs under the
+    // field, so the disabled field does not read as a hang.
+    ProgressBar {
+        objectName: "lookUpProgress"
+        Layout.fillWidth: true
         Layout.topMargin: 10
-        spacing: 5
-        Icon { codePoint: 0xE001; size: 24; color: Colors.error }  // error_outline
-        Label {
-            text: { Tr.revision; return Tr.text("failedToConnect") }
-            textFormat: Text.PlainText
-            color: Colors.error
+        visible: dialog.controller.busy
+        indeterminate: true
+        Accessible.name: Tr.text("lookUpIpAddress", Tr.revision)
+    }
+    Repeater {
+        model: [
+            { name: "invalidAddress", shown: dialog.controller.invalidAddress && !dialog.controller.busy },
+            { name: "failedToConnect", shown: dialog.controller.notFound && !dialog.controller.invalidAddress }
+        ]
+        delegate: RowLayout {
+            required property var modelData
+            objectName: modelData.name
+            visible: modelData.shown
+            Layout.topMargin: 10
+            spacing: 5
+            Icon { codePoint: 0xE001; size: 24; color: Colors.error }  // error_outline
+            Label {
+                Layout.fillWidth: true
+                text: Tr.text(modelData.name, Tr.revision)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Colors.error
+            }
         }
     }
 
@@ -48,12 +68,12 @@ DialogFrame {
         FilledButton {
             objectName: "addDeviceConfirm"
             enabled: !dialog.controller.busy
-            text: { Tr.revision; return Tr.text("ok") }
+            text: Tr.text("ok", Tr.revision)
             onClicked: dialog.controller.submit(addressField.text)
         },
         TextButton {
             objectName: "addDeviceCancel"
-            text: { Tr.revision; return Tr.text("cancel") }
+            text: Tr.text("cancel", Tr.revision)
             onClicked: dialog.finish(undefined)
         }
     ]

@@ -55,7 +55,7 @@ Item {
                     objectName: "noPairedDevices"
                     anchors.centerIn: parent
                     anchors.verticalCenterOffset: 4
-                    text: { Tr.revision; return Tr.text("noPairedDevices") }
+                    text: Tr.text("noPairedDevices", Tr.revision)
                     textFormat: Text.PlainText
                     color: Colors.withAlpha(Colors.contentOnSurface, 0.5)
                 }
@@ -78,6 +78,18 @@ Item {
         property int dragTo: -1
         // Set while a drop lands: the model has moved the rows, so nothing animates back.
         property bool settling: false
+        function focusRow(index) {
+            if (index < 0 || index >= count) return
+            positionViewAtIndex(index, ListView.Contain)
+            const slot = itemAtIndex(index)
+            const row = slot ? findRow(slot) : null
+            if (row) row.forceActiveFocus(Qt.TabFocusReason)
+        }
+        function findRow(slot) {
+            for (let i = 0; i < slot.children.length; ++i)
+                if (slot.children[i].objectName === "favoriteRow") return slot.children[i]
+            return null
+        }
 
         delegate: Item {
             id: slot
@@ -109,6 +121,21 @@ Item {
                 Behavior on y { enabled: !slot.dragged && !list.settling; NumberAnimation { duration: 200; easing.type: Easing.InOutCubic } }
                 Behavior on color { ColorAnimation { duration: 200 } }
 
+                // For the keyboard a row is a button that edits the favourite; Up and Down move
+                // between the rows, Delete asks to delete it.
+                activeFocusOnTab: true
+                Keys.onReturnPressed: page.controller.editFavorite(slot.index)
+                Keys.onEnterPressed: page.controller.editFavorite(slot.index)
+                Keys.onSpacePressed: page.controller.editFavorite(slot.index)
+                Keys.onDeletePressed: page.controller.deleteFavorite(slot.index)
+                Keys.onUpPressed: list.focusRow(slot.index - 1)
+                Keys.onDownPressed: list.focusRow(slot.index + 1)
+                Accessible.role: Accessible.Button
+                Accessible.name: slot.title
+                Accessible.focusable: true
+                Accessible.onPressAction: page.controller.editFavorite(slot.index)
+                FocusRing { cornerRadius: row.radius; gap: -2 }
+
                 MouseArea {
                     id: tap
                     anchors.fill: parent
@@ -127,6 +154,8 @@ Item {
                     }
                     Label {
                         objectName: "favoriteTitle"
+                        // Next to its icon in either direction, whatever script the name is in.
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         text: slot.title
                         textFormat: Text.PlainText
@@ -136,10 +165,13 @@ Item {
                     }
                     ToolButton {
                         objectName: "deleteFavorite"
-                        // A click leaves the keyboard where it was: Enter in a dialog must not press it again.
-                        focusPolicy: Qt.NoFocus
-                        ToolTip.visible: hovered
-                        ToolTip.text: Tr.text("delete")
+                        // A click leaves the keyboard where it was (Enter in a dialog must not press it
+                        // again); Tab still reaches it.
+                        focusPolicy: Qt.TabFocus
+                        ToolTip.visible: hovered || visualFocus
+                        ToolTip.text: Tr.text("delete", Tr.revision)
+                        Accessible.name: ToolTip.text + " " + slot.title
+                        FocusRing { cornerRadius: 24 }
                         contentItem: Icon { name: "delete"; color: Colors.error }
                         onClicked: page.controller.deleteFavorite(slot.index)
                     }

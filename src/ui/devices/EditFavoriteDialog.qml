@@ -33,7 +33,7 @@ DialogFrame {
             visible: !editor.editing
             Layout.topMargin: 16
             ToolTip.visible: hovered
-            ToolTip.text: Tr.text("editName")
+            ToolTip.text: Tr.text("editName", Tr.revision)
             contentItem: Icon { name: "edit"; color: Colors.contentOnSurface }
             onClicked: {
                 editor.editing = true
@@ -61,7 +61,7 @@ DialogFrame {
 
     Label {
         Layout.fillWidth: true
-        text: Tr.text("permissionsLabel")
+        text: Tr.text("permissionsLabel", Tr.revision)
         textFormat: Text.PlainText
     }
     RowLayout {
@@ -72,7 +72,7 @@ DialogFrame {
             Layout.fillWidth: true
             enabled: editor.captureEditable
             checked: editor.captureEditable && editor.allowCapture
-            text: Tr.text("screenCapture") + (editor.captureEditable ? "" : " *")
+            text: Tr.text("screenCapture", Tr.revision) + (editor.captureEditable ? "" : " *")
             onToggled: editor.allowCapture = checked
         }
         Icon {
@@ -84,7 +84,7 @@ DialogFrame {
     Label {
         visible: !editor.captureEditable
         Layout.leftMargin: 16
-        text: Tr.text("unavailableOn", { platforms: "Windows" })
+        text: Tr.text("unavailableOn", Tr.revision, { platforms: "Windows" })
         textFormat: Text.PlainText
         font.pixelSize: 12
     }
@@ -94,7 +94,7 @@ DialogFrame {
         Layout.leftMargin: 16
         Label {
             Layout.fillWidth: true
-            text: Tr.text("hideFromList")
+            text: Tr.text("hideFromList", Tr.revision)
             textFormat: Text.PlainText
         }
         Switch {
@@ -108,12 +108,12 @@ DialogFrame {
         Item { Layout.preferredWidth: 8 },
         FilledButton {
             objectName: "editFavoriteOk"
-            text: Tr.text("ok")
+            text: Tr.text("ok", Tr.revision)
             onClicked: dialog.finish(editor.saveToMap(nameField.text))
         },
         TextButton {
             objectName: "editFavoriteCancel"
-            text: Tr.text("cancel")
+            text: Tr.text("cancel", Tr.revision)
             onClicked: dialog.finish(undefined)
         },
         Item { Layout.fillWidth: true }

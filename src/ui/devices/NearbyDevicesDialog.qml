@@ -22,7 +22,7 @@ DialogFrame {
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.topMargin: 24
-            text: { Tr.revision; return Tr.text("nearbyDevices") }
+            text: Tr.text("nearbyDevices", Tr.revision)
             textFormat: Text.PlainText
             font.pixelSize: 24
             font.weight: Font.Bold
@@ -44,7 +44,7 @@ DialogFrame {
         Layout.topMargin: 14
         Layout.bottomMargin: 14
         horizontalAlignment: Text.AlignHCenter
-        text: { Tr.revision; return Tr.text("noUnpairedDevices") }
+        text: Tr.text("noUnpairedDevices", Tr.revision)
         textFormat: Text.PlainText
         color: Colors.contentOnSurfaceVariant
     }
@@ -86,7 +86,7 @@ DialogFrame {
             Icon { anchors.verticalCenter: parent.verticalCenter; codePoint: 0xE8B6; color: Colors.contentOnSurface }  // search
             Label {
                 anchors.verticalCenter: parent.verticalCenter
-                text: { Tr.revision; return Tr.text("lookUpIpAddress") }
+                text: Tr.text("lookUpIpAddress", Tr.revision)
                 textFormat: Text.PlainText
             }
         }
@@ -97,7 +97,7 @@ DialogFrame {
         Button {
             objectName: "nearbyCancel"
             flat: true
-            text: { Tr.revision; return Tr.text("cancel") }
+            text: Tr.text("cancel", Tr.revision)
             onClicked: dialog.finish(undefined)
         }
     ]

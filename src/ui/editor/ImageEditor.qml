@@ -60,7 +60,7 @@ Popup {
                 Button {
                     objectName: "editorCancel"
                     flat: true
-                    text: Tr.text("cancel")
+                    text: Tr.text("cancel", Tr.revision)
                     Material.foreground: "white"
                     onClicked: root.cancel()
                 }
@@ -69,13 +69,13 @@ Popup {
                     objectName: "editorReset"
                     flat: true
                     enabled: editor.edited
-                    text: Tr.text("resetAlt")
+                    text: Tr.text("resetAlt", Tr.revision)
                     Material.foreground: "white"
                     onClicked: { editor.reset(); stage.resetView() }
                 }
                 FilledButton {
                     objectName: "editorDone"
-                    text: Tr.text("done")
+                    text: Tr.text("done", Tr.revision)
                     onClicked: root.done()
                 }
             }
@@ -226,14 +226,14 @@ Popup {
                 ToolButton {
                     objectName: "editorFlipHorizontally"
                     ToolTip.visible: hovered
-                    ToolTip.text: Tr.text("flipHorizontally")
+                    ToolTip.text: Tr.text("flipHorizontally", Tr.revision)
                     contentItem: Icon { codePoint: 0xE3E8; size: 28; color: "white" }  // flip
                     onClicked: editor.flip(true)
                 }
                 ToolButton {
                     objectName: "editorFlipVertically"
                     ToolTip.visible: hovered
-                    ToolTip.text: Tr.text("flipVertically")
+                    ToolTip.text: Tr.text("flipVertically", Tr.revision)
                     contentItem: Icon { codePoint: 0xE3E8; size: 28; color: "white"; rotation: 90 }
                     onClicked: editor.flip(false)
                 }
@@ -246,7 +246,7 @@ Popup {
                         flat: true
                         checkable: true
                         checked: editor.aspectMode === modelData.mode
-                        text: Tr.text(modelData.key)
+                        text: Tr.text(modelData.key, Tr.revision)
                         Material.foreground: checked ? Colors.primary : "white"
                         onClicked: editor.aspectMode = modelData.mode
                     }

@@ -126,7 +126,7 @@ Item {
                     SenderFilterChip {
                         objectName: "allChip"
                         visible: ownController.showAllChip
-                        label: { Tr.revision; return ownController.allChipLabel }
+                        label: ownController.allChipLabel
                         selected: ownController.filter === -1
                         onClicked: ownController.chooseFilter(-1)
                     }
@@ -146,7 +146,7 @@ Item {
                     Item { width: 6 - chips.spacing; height: 1 }
                     SenderFilterChip {
                         objectName: "trashChip"
-                        label: { Tr.revision; return Tr.text("trash") }
+                        label: Tr.text("trash", Tr.revision)
                         iconName: "delete"
                         selected: ownController.trashShown
                         onClicked: ownController.chooseFilter(-2)
@@ -154,7 +154,7 @@ Item {
                     Button {
                         objectName: "selectButton"
                         flat: true
-                        text: { Tr.revision; return Tr.text("select") }
+                        text: Tr.text("select", Tr.revision)
                         enabled: !ownController.selecting && ownController.visibleCount > 0
                         opacity: enabled ? 1 : 0
                         Behavior on opacity { NumberAnimation { duration: 350 } }
@@ -182,7 +182,7 @@ Item {
                         Label {
                             objectName: "trashHint"
                             width: Math.min(implicitWidth, parent.width)
-                            text: { Tr.revision; return Tr.text("trashAutoDeleteHint") }
+                            text: Tr.text("trashAutoDeleteHint", Tr.revision)
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             horizontalAlignment: Text.AlignHCenter
@@ -190,7 +190,7 @@ Item {
                         FilledButton {
                             objectName: "emptyNowButton"
                             visible: ownController.visibleCount > 0
-                            text: { Tr.revision; return Tr.text("emptyNow") }
+                            text: Tr.text("emptyNow", Tr.revision)
                             onClicked: ownController.emptyTrash()
                         }
                     }
@@ -219,7 +219,7 @@ Item {
                     Label {
                         objectName: "emptyStateText"
                         Layout.alignment: Qt.AlignHCenter
-                        text: { Tr.revision; return ownController.trashShown ? Tr.text("empty") : Tr.text("galleryEmptyHint") }
+                        text: ownController.trashShown ? Tr.text("empty", Tr.revision) : Tr.text("galleryEmptyHint", Tr.revision)
                         textFormat: Text.PlainText
                         font.pixelSize: 16
                         color: Colors.contentOnSurfaceVariant

@@ -56,7 +56,7 @@ Pane {
         ToolButton {
             objectName: "selectionClose"
             ToolTip.visible: hovered
-            ToolTip.text: Tr.text("cancel")
+            ToolTip.text: Tr.text("cancel", Tr.revision)
             contentItem: Icon { name: "close"; color: bar.iconColor; opacity: 205 / 255 }
             onClicked: bar.closeRequested()
         }
@@ -75,7 +75,7 @@ Pane {
             visible: !bar.shownTrash
             enabled: bar.shownCount > 0
             ToolTip.visible: hovered
-            ToolTip.text: Tr.text("share")
+            ToolTip.text: Tr.text("share", Tr.revision)
             contentItem: Icon { name: "share"; color: bar.iconColor; opacity: parent.enabled ? 205 / 255 : 80 / 255 }
             onClicked: {
                 const p = shareButton.mapToGlobal(0, 0)
@@ -87,7 +87,7 @@ Pane {
             visible: !bar.shownTrash
             enabled: bar.shownCount > 0
             ToolTip.visible: hovered
-            ToolTip.text: Tr.text("moveToTrash")
+            ToolTip.text: Tr.text("moveToTrash", Tr.revision)
             contentItem: Icon { name: "delete"; color: bar.iconColor; opacity: parent.enabled ? 205 / 255 : 80 / 255 }
             onClicked: bar.trashRequested()
         }
@@ -96,7 +96,7 @@ Pane {
             visible: bar.shownTrash
             enabled: bar.shownCount > 0
             ToolTip.visible: hovered
-            ToolTip.text: Tr.text("restore")
+            ToolTip.text: Tr.text("restore", Tr.revision)
             contentItem: Icon { name: "restoreFromTrash"; color: bar.iconColor; opacity: parent.enabled ? 205 / 255 : 80 / 255 }
             onClicked: bar.restoreRequested()
         }
@@ -105,7 +105,7 @@ Pane {
             visible: bar.shownTrash
             enabled: bar.shownCount > 0
             ToolTip.visible: hovered
-            ToolTip.text: Tr.text("deletePermanentlyShort")
+            ToolTip.text: Tr.text("deletePermanentlyShort", Tr.revision)
             contentItem: Icon { name: "deleteForever"; color: bar.iconColor; opacity: parent.enabled ? 205 / 255 : 80 / 255 }
             onClicked: bar.deleteRequested()
         }
@@ -113,7 +113,7 @@ Pane {
             id: menuButton
             objectName: "selectionMenu"
             ToolTip.visible: hovered
-            ToolTip.text: Tr.text("menu")
+            ToolTip.text: Tr.text("menu", Tr.revision)
             contentItem: Icon { name: "moreVert"; color: bar.iconColor; opacity: 205 / 255 }
             onClicked: menu.open()
             Menu {
@@ -125,14 +125,14 @@ Pane {
                 MenuItem {
                     objectName: "selectAllItem"
                     height: 48
-                    text: Tr.text("selectAll")
+                    text: Tr.text("selectAll", Tr.revision)
                     enabled: bar.shownCount < bar.shownVisible
                     onTriggered: bar.selectAllRequested()
                 }
                 MenuItem {
                     objectName: "invertSelectionItem"
                     height: 48
-                    text: Tr.text("invertSelection")
+                    text: Tr.text("invertSelection", Tr.revision)
                     onTriggered: bar.invertRequested()
                 }
             }

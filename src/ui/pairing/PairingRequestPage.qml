@@ -46,7 +46,7 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: { Tr.revision; return Tr.text("pairWithThisDevice") }
+                text: Tr.text("pairWithThisDevice", Tr.revision)
                 textFormat: Text.PlainText
                 font.pixelSize: page.compact ? 16 : 22
             }
@@ -90,7 +90,7 @@ Page {
                     Icon { anchors.verticalCenter: parent.verticalCenter; codePoint: 0xE3C9; color: Colors.primary }  // edit
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: { Tr.revision; return Tr.text("editName") }
+                        text: Tr.text("editName", Tr.revision)
                         textFormat: Text.PlainText
                         color: Colors.primary
                         font.pixelSize: page.compact ? 14 : 16
@@ -103,7 +103,7 @@ Page {
                 objectName: "pairingApprove"
                 Layout.alignment: Qt.AlignHCenter
                 compact: page.compact
-                label: { Tr.revision; return Tr.text("approve") }
+                label: Tr.text("approve", Tr.revision)
                 codePoint: 0xE5CA  // check
                 // Green and red taken to the theme's tones, so their labels read in both themes.
                 fill: Colors.approve
@@ -116,7 +116,7 @@ Page {
                 objectName: "pairingDecline"
                 Layout.alignment: Qt.AlignHCenter
                 compact: page.compact
-                label: { Tr.revision; return Tr.text("decline") }
+                label: Tr.text("decline", Tr.revision)
                 codePoint: 0xE5CD  // close
                 fill: Colors.decline
                 content: Colors.contentOnDecline

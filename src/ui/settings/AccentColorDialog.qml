@@ -8,7 +8,7 @@ import Calvane
 DialogFrame {
     id: dialog
     objectName: "accentColorDialog"
-    titleText: { Tr.revision; return Tr.text("accentColor") }
+    titleText: Tr.text("accentColor", Tr.revision)
     width: Math.min(258 + leftPadding + rightPadding, parent ? parent.width - 32 : 320)
     property bool accepted: false
     // The stored colour when the settings page opened the dialog; the controller reads the same value
@@ -43,7 +43,7 @@ DialogFrame {
             }
             Label {
                 Layout.fillWidth: true
-                text: { Tr.revision; return Tr.text("dynamicColor") }
+                text: Tr.text("dynamicColor", Tr.revision)
                 textFormat: Text.PlainText
                 color: Colors.primary
             }
@@ -55,7 +55,7 @@ DialogFrame {
         Item { Layout.preferredWidth: 8 },
         FilledButton {
             objectName: "accentOk"
-            text: { Tr.revision; return Tr.text("ok") }
+            text: Tr.text("ok", Tr.revision)
             highlighted: true
             onClicked: {
                 dialog.accepted = true
@@ -65,7 +65,7 @@ DialogFrame {
         },
         TextButton {
             objectName: "accentCancel"
-            text: { Tr.revision; return Tr.text("cancel") }
+            text: Tr.text("cancel", Tr.revision)
             flat: true
             onClicked: {
                 accent.cancel()

@@ -21,11 +21,11 @@ ColumnLayout {
         background: null
         TabButton {
             objectName: "paletteTab"
-            text: { Tr.revision; return Tr.text("palette") }
+            text: Tr.text("palette", Tr.revision)
         }
         TabButton {
             objectName: "customTab"
-            text: { Tr.revision; return Tr.text("custom") }
+            text: Tr.text("custom", Tr.revision)
         }
     }
 
@@ -202,7 +202,7 @@ ColumnLayout {
         ToolButton {
             objectName: "copyColorCode"
             ToolTip.visible: hovered
-            ToolTip.text: { Tr.revision; return Tr.text("copy") }
+            ToolTip.text: Tr.text("copy", Tr.revision)
             contentItem: Icon { codePoint: 0xE14D; color: Colors.contentOnSurface }
             onClicked: picker.controller.copyCode()
         }

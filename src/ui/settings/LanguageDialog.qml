@@ -22,7 +22,7 @@ DialogFrame {
             objectName: "dialogTitle"
             Layout.leftMargin: 24
             Layout.topMargin: 24
-            text: { Tr.revision; return Tr.text("language") }
+            text: Tr.text("language", Tr.revision)
             textFormat: Text.PlainText
             font.pixelSize: 24
             font.weight: Font.Bold
@@ -33,7 +33,7 @@ DialogFrame {
             visible: controller.canExport
             Layout.topMargin: 20
             ToolTip.visible: hovered
-            ToolTip.text: { Tr.revision; return Tr.text("editTranslation") }
+            ToolTip.text: Tr.text("editTranslation", Tr.revision)
             contentItem: Icon { name: "edit"; color: Colors.contentOnSurface }
             onClicked: controller.exportTranslation()
         }
@@ -59,7 +59,7 @@ DialogFrame {
         Item { Layout.preferredWidth: 8 },
         Button {
             objectName: "languageCancel"
-            text: { Tr.revision; return Tr.text("cancel") }
+            text: Tr.text("cancel", Tr.revision)
             flat: true
             onClicked: dialog.finish(undefined)
         },

@@ -9,7 +9,7 @@ PageScaffold {
     id: page
     objectName: "networkLogPage"
     showAppBar: true
-    pageTitle: { Tr.revision; return Tr.text("networkLogAndInfoTitle") }
+    pageTitle: Tr.text("networkLogAndInfoTitle", Tr.revision)
 
     NetworkLogController {
         id: controller
@@ -119,7 +119,7 @@ PageScaffold {
                 visible: controller.logEmpty
                 Layout.topMargin: 20
                 Layout.bottomMargin: 20
-                text: { Tr.revision; return Tr.text("emptyAlt") }
+                text: Tr.text("emptyAlt", Tr.revision)
                 textFormat: Text.PlainText
             }
             Flow {
@@ -132,7 +132,7 @@ PageScaffold {
                     objectName: "copyLogButton"
                     flat: true
                     enabled: !controller.logEmpty
-                    text: { Tr.revision; return Tr.text("copy") }
+                    text: Tr.text("copy", Tr.revision)
                     onClicked: controller.copyLog()
                 }
                 Button {
@@ -140,7 +140,7 @@ PageScaffold {
                     objectName: "clearLogButton"
                     flat: true
                     enabled: !controller.logEmpty
-                    text: { Tr.revision; return Tr.text("clear") }
+                    text: Tr.text("clear", Tr.revision)
                     onClicked: controller.clearLog()
                 }
             }
@@ -172,14 +172,14 @@ PageScaffold {
                     id: copyInfoButton
                     objectName: "copyInfoButton"
                     flat: true
-                    text: { Tr.revision; return Tr.text("copy") }
+                    text: Tr.text("copy", Tr.revision)
                     onClicked: controller.copyInfo()
                 }
                 Button {
                     id: resetButton
                     objectName: "resetButton"
                     flat: true
-                    text: { Tr.revision; return Tr.text("resetAlt") }
+                    text: Tr.text("resetAlt", Tr.revision)
                     onClicked: controller.resetApp()
                 }
             }

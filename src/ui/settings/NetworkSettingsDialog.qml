@@ -11,7 +11,7 @@ DialogFrame {
     objectName: "networkSettingsDialog"
     titleText: t("networkSettingsTitle")
 
-    function t(key) { Tr.revision; return Tr.text(key) }
+    function t(key) { return Tr.text(key, Tr.revision) }
     function save() {
         if (!visible) return
         network.save(portField.text, multicastField.text, rangeField.text)

@@ -11,7 +11,7 @@ PageScaffold {
     pageTitle: t("settings")
 
     // Texts are read again when the language changes.
-    function t(key) { Tr.revision; return Tr.text(key) }
+    function t(key) { return Tr.text(key, Tr.revision) }
 
     SettingsPageController { id: settings }
 

@@ -24,7 +24,7 @@ SettingsEntry {
             objectName: "themeButton" + index
             checkable: false
             ToolTip.visible: hovered
-            ToolTip.text: { Tr.revision; return Tr.text(modelData.key) }
+            ToolTip.text: Tr.text(modelData.key, Tr.revision)
             background: Rectangle {
                 implicitWidth: 40
                 implicitHeight: 40

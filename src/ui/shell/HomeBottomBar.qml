@@ -25,6 +25,9 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 onClicked: bar.selected(index)
+                Accessible.role: Accessible.PageTab
+                Accessible.name: Tr.text(bar.tabs[entry.index].key, Tr.revision)
+                FocusRing { cornerRadius: 16; gap: -2 }
                 contentItem: ColumnLayout {
                     spacing: 4
                     Rectangle {
@@ -41,7 +44,7 @@ Item {
                     }
                     Label {
                         Layout.alignment: Qt.AlignHCenter
-                        text: { Tr.revision; return Tr.text(bar.tabs[entry.index].key) }
+                        text: Tr.text(bar.tabs[entry.index].key, Tr.revision)
                         textFormat: Text.PlainText
                         font.pixelSize: 12
                         font.weight: entry.isSelected ? Font.Bold : Font.Medium

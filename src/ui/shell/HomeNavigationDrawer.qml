@@ -20,7 +20,7 @@ ColumnLayout {
 
     Label {
         visible: drawer.asDrawer
-        text: { Tr.revision; return Tr.text("appName") }
+        text: Tr.text("appName", Tr.revision)
         textFormat: Text.PlainText
         font.pixelSize: 22
         Layout.leftMargin: 28
@@ -43,7 +43,7 @@ ColumnLayout {
             DrawerEntry {
                 Layout.fillWidth: true
                 objectName: "drawerEntry" + index
-                label: { Tr.revision; return Tr.text(drawer.tabs[index].key) }
+                label: Tr.text(drawer.tabs[index].key, Tr.revision)
                 iconName: drawer.tabs[index].icon + (selected ? "Selected" : "")
                 selected: drawer.controller && drawer.controller.currentTab === index
                 onClicked: drawer.selected(index)
@@ -60,7 +60,7 @@ ColumnLayout {
         visible: drawer.showServerError
         objectName: "drawerEntryError"
         Layout.fillWidth: true
-        label: { Tr.revision; return Tr.text("error") }
+        label: Tr.text("error", Tr.revision)
         iconName: "error"
         tint: Colors.error
         onClicked: drawer.selected(5)
@@ -75,6 +75,8 @@ ColumnLayout {
         Layout.leftMargin: 12
         Layout.rightMargin: 12
         implicitHeight: 56
+        Accessible.name: label
+        FocusRing { cornerRadius: 28; gap: 0 }
         background: Rectangle {
             radius: 28
             color: entry.selected ? Colors.secondaryContainer

@@ -79,14 +79,16 @@ Item {
                     ToolButton {
                         objectName: "menuButton"
                         ToolTip.visible: hovered
-                        ToolTip.text: Tr.text("menu")
+                        ToolTip.text: Tr.text("menu", Tr.revision)
+                        Accessible.name: ToolTip.text
+                        FocusRing { cornerRadius: 20 }
                         contentItem: Icon { name: "menu"; color: Colors.contentOnSurface }
                         onClicked: drawer.open()
                     }
                     Label {
                         objectName: "homeTitle"
                         Layout.fillWidth: true
-                        text: { Tr.revision; return home.controller ? home.controller.currentTabLabel : "" }
+                        text: home.controller ? home.controller.currentTabLabel : ""
                         textFormat: Text.PlainText
                         font.pixelSize: 22
                         elide: Text.ElideRight
@@ -94,7 +96,9 @@ Item {
                     ToolButton {
                         objectName: home.controller && home.controller.serverError ? "serverErrorButton" : "settingsButton"
                         ToolTip.visible: hovered
-                        ToolTip.text: home.controller && home.controller.serverError ? Tr.text("error") : Tr.text("settings")
+                        ToolTip.text: home.controller && home.controller.serverError ? Tr.text("error", Tr.revision) : Tr.text("settings", Tr.revision)
+                        Accessible.name: ToolTip.text
+                        FocusRing { cornerRadius: 20 }
                         contentItem: Icon {
                             name: home.controller && home.controller.serverError ? "error" : "settings"
                             color: home.controller && home.controller.serverError ? Colors.error : Colors.contentOnSurface
@@ -173,9 +177,11 @@ Item {
                 Behavior on anchors.bottomMargin { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
                 highlighted: true
                 ToolTip.visible: hovered
-                ToolTip.text: tab === 0 ? Tr.text("quickOptions")
-                            : tab === 1 ? (zoomed ? Tr.text("zoomOut") : Tr.text("zoomIn"))
-                            : Tr.text("add")
+                ToolTip.text: tab === 0 ? Tr.text("quickOptions", Tr.revision)
+                            : tab === 1 ? (zoomed ? Tr.text("zoomOut", Tr.revision) : Tr.text("zoomIn", Tr.revision))
+                            : Tr.text("add", Tr.revision)
+                Accessible.name: ToolTip.text
+                FocusRing { cornerRadius: 28 }
                 contentItem: Icon {
                     name: fab.tab === 0 ? "quickOptions" : fab.tab === 1 ? (fab.zoomed ? "zoomOut" : "zoomIn") : "add"
                     color: Colors.dark ? Colors.contentOnPrimaryContainer : Colors.contentOnPrimary
@@ -202,8 +208,9 @@ Item {
                     spacing: 30
                     Icon { Layout.alignment: Qt.AlignHCenter; name: "dropImages"; size: 128; color: Colors.primary }
                     Label {
+                        objectName: "dropOverlayText"
                         Layout.alignment: Qt.AlignHCenter
-                        text: Tr.text("addImagesToGallery")
+                        text: Tr.text("addImagesToGallery", Tr.revision)
                         textFormat: Text.PlainText
                         font.pixelSize: 22
                     }

@@ -8,7 +8,7 @@ SheetPanel {
     id: sheet
     objectName: "fileInfoSheet"
     property var item
-    title: { Tr.revision; return Tr.text("fileInfoAlt") }
+    title: Tr.text("fileInfoAlt", Tr.revision)
     maximumWidth: 460
     dim: false
 
@@ -49,7 +49,7 @@ SheetPanel {
         FilledButton {
             objectName: "fileInfoClose"
             Layout.alignment: Qt.AlignHCenter
-            text: Tr.text("close")
+            text: Tr.text("close", Tr.revision)
             onClicked: sheet.finish(undefined)
         }
     }

@@ -214,7 +214,7 @@ Popup {
                     Layout.preferredWidth: 56
                     Layout.preferredHeight: 56
                     ToolTip.visible: hovered
-                    ToolTip.text: Tr.text("close")
+                    ToolTip.text: Tr.text("close", Tr.revision)
                     contentItem: ShadedIcon { name: "close" }
                     onClicked: viewer.controller.close("")
                 }
@@ -247,7 +247,7 @@ Popup {
                     Layout.preferredWidth: 56
                     Layout.preferredHeight: 56
                     ToolTip.visible: hovered && !menu.visible
-                    ToolTip.text: Tr.text("menu")
+                    ToolTip.text: Tr.text("menu", Tr.revision)
                     contentItem: ShadedIcon { name: "moreVert" }
                     onClicked: menu.open()
                     Menu {
@@ -257,21 +257,21 @@ Popup {
                         // Copy and Save as for pictures outside the Trash; File Info always.
                         MenuItem {
                             objectName: "viewerMenuCopy"
-                            text: Tr.text("copy")
+                            text: Tr.text("copy", Tr.revision)
                             visible: viewer.controller && !viewer.controller.inTrash
                             height: visible ? implicitHeight : 0
                             onTriggered: viewer.controller.copy()
                         }
                         MenuItem {
                             objectName: "viewerMenuSaveAs"
-                            text: Tr.text("saveAs")
+                            text: Tr.text("saveAs", Tr.revision)
                             visible: viewer.controller && !viewer.controller.inTrash
                             height: visible ? implicitHeight : 0
                             onTriggered: viewer.controller.saveAs()
                         }
                         MenuItem {
                             objectName: "viewerMenuFileInfo"
-                            text: Tr.text("fileInfo")
+                            text: Tr.text("fileInfo", Tr.revision)
                             onTriggered: viewer.controller.fileInfo()
                         }
                     }
@@ -324,7 +324,7 @@ Popup {
                     objectName: "viewerShare"
                     padding: 20
                     ToolTip.visible: hovered
-                    ToolTip.text: Tr.text("share")
+                    ToolTip.text: Tr.text("share", Tr.revision)
                     contentItem: ShadedIcon { codePoint: 0xE80D; size: 40 }  // share
                     onClicked: viewer.controller.share()
                 }
@@ -334,7 +334,7 @@ Popup {
                     // One edit is saved at a time.
                     enabled: viewer.controller && viewer.controller.canEdit && !viewer.controller.busy
                     ToolTip.visible: hovered
-                    ToolTip.text: Tr.text("edit")
+                    ToolTip.text: Tr.text("edit", Tr.revision)
                     contentItem: ShadedIcon { name: "edit"; size: 40; color: parent.enabled ? "white" : "grey" }
                     onClicked: viewer.controller.edit()
                 }
@@ -343,7 +343,7 @@ Popup {
                     padding: 20
                     enabled: viewer.controller && !viewer.controller.busy
                     ToolTip.visible: hovered
-                    ToolTip.text: Tr.text("moveToTrash")
+                    ToolTip.text: Tr.text("moveToTrash", Tr.revision)
                     contentItem: ShadedIcon { name: "delete"; size: 40 }
                     onClicked: viewer.controller.moveToTrash()
                 }
@@ -392,7 +392,7 @@ Popup {
                                 contentItem: RowLayout {
                                     spacing: 8
                                     Icon { name: modelData.icon; color: "white" }
-                                    Label { text: Tr.text(modelData.key); textFormat: Text.PlainText; color: "white" }
+                                    Label { text: Tr.text(modelData.key, Tr.revision); textFormat: Text.PlainText; color: "white" }
                                 }
                                 onClicked: modelData.name === "viewerRestore" ? viewer.controller.restore()
                                                                              : viewer.controller.deletePermanently()

@@ -26,6 +26,8 @@ Item {
         y: 12
         width: card.width - 12
         implicitHeight: column.implicitHeight + 24 + 20
+        // As tall as the strip makes the card, so that the cards of one strip match the tallest.
+        height: Math.max(implicitHeight, card.height - 12 - 36)
         radius: 28
         color: Colors.surfaceContainerLow
         ColumnLayout {

@@ -27,6 +27,8 @@ RowLayout {
     Label {
         Layout.maximumWidth: Math.max(0, row.availableWidth - 92)
         text: row.name
+        // Beside the badge in either direction, whatever script the name is in.
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         maximumLineCount: 2
         wrapMode: Text.Wrap

@@ -83,8 +83,8 @@ Item {
             delegate: WelcomeFeatureCard {
                 required property var modelData
                 width: page.stripWidth
-                title: { Tr.revision; return Tr.text(modelData.title) }
-                body: { Tr.revision; return Tr.text(modelData.body) }
+                title: Tr.text(modelData.title, Tr.revision)
+                body: Tr.text(modelData.body, Tr.revision)
             }
         }
     }
@@ -136,7 +136,8 @@ Item {
                             return { badge: "", name: "" }
                         }
                         ToolTip.visible: hovered && !popup.visible
-                        ToolTip.text: { Tr.revision; return Tr.text("language") }
+                        ToolTip.text: Tr.text("language", Tr.revision)
+                        Accessible.name: ToolTip.text
                         contentItem: WelcomeLanguageRow {
                             badge: languagePicker.shownRow.badge
                             name: languagePicker.shownRow.name
@@ -145,6 +146,10 @@ Item {
                         delegate: ItemDelegate {
                             required property var modelData
                             required property int index
+                            objectName: "welcomeLanguage_" + modelData.tag
+                            // The list lives on the overlay, outside the page's mirrored tree.
+                            LayoutMirroring.enabled: Tr.rightToLeft
+                            LayoutMirroring.childrenInherit: true
                             width: languagePicker.popup.width
                             highlighted: languagePicker.highlightedIndex === index
                             contentItem: WelcomeLanguageRow {
@@ -164,44 +169,45 @@ Item {
                         Layout.preferredHeight: 48
                         enabled: !welcome.finishing
                         ToolTip.visible: hovered
-                        ToolTip.text: { Tr.revision; return Tr.text("close") }
+                        ToolTip.text: Tr.text("close", Tr.revision)
                         contentItem: Icon { name: "close"; color: Colors.contentOnSurface }
                         onClicked: welcome.finish()
                     }
                 }
             }
 
-            // Four parts spread evenly over the rest of the window, clear of the bottom bar.
+            // Four parts spread evenly over the rest of the window, clear of the bottom bar. The gaps
+            // take the slack, so the page fits its first-start window (820 x 680) without scrolling.
             ColumnLayout {
                 width: parent.width
                 height: Math.max(implicitHeight, page.height - appBar.height)
-                spacing: 12
-                Item { Layout.fillHeight: true }
+                spacing: 0
+                Item { Layout.fillHeight: true; Layout.minimumHeight: 8 }
                 Label {
                     objectName: "welcomeHeadline"
                     Layout.fillWidth: true
                     Layout.leftMargin: page.layout.leftInset + 24
                     Layout.rightMargin: page.layout.rightInset + 24
-                    text: { Tr.revision; return Tr.text("appSubtitle") }
+                    text: Tr.text("appSubtitle", Tr.revision)
                     textFormat: Text.PlainText
-                    font.pixelSize: 36
+                    font.pixelSize: page.height < 760 ? 28 : 36
                     font.bold: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                 }
-                Item { Layout.fillHeight: true }
+                Item { Layout.fillHeight: true; Layout.minimumHeight: 12 }
                 Label {
                     Layout.fillWidth: true
                     Layout.leftMargin: page.layout.leftInset + 24
                     Layout.rightMargin: page.layout.rightInset + 24
-                    text: { Tr.revision; return Tr.text("welcomeTagline") }
+                    text: Tr.text("welcomeTagline", Tr.revision)
                     textFormat: Text.PlainText
                     font.pixelSize: 16
                     lineHeight: 1.45
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                 }
-                Item { Layout.fillHeight: true }
+                Item { Layout.fillHeight: true; Layout.minimumHeight: 4 }
                 ListView {
                     id: strip
                     objectName: "welcomeStrip"
@@ -221,23 +227,8 @@ Item {
                         width: page.stripWidth
                         height: strip.height
                         icon: modelData.icon
-                        title: { Tr.revision; return Tr.text(modelData.title) }
-                        body: { Tr.revision; return Tr.text(modelData.body) }
-                    }
-                    // A wheel step over the cards turns them; elsewhere the page scrolls as usual.
-                    MouseArea {
-                        anchors.fill: parent
-                        acceptedButtons: Qt.NoButton
-                        onWheel: (wheel) => {
-                            const canScroll = scroller.contentHeight > scroller.height
-                            const target = welcome.wheelTarget(-wheel.angleDelta.x, -wheel.angleDelta.y, true, canScroll)
-                            if (target >= 0) {
-                                page.goToWelcomePage(target, false)
-                                wheel.accepted = true
-                            } else {
-                                wheel.accepted = welcome.animating
-                            }
-                        }
+                        title: Tr.text(modelData.title, Tr.revision)
+                        body: Tr.text(modelData.body, Tr.revision)
                     }
                 }
                 Row {
@@ -247,7 +238,9 @@ Item {
                     Repeater {
                         model: 3
                         delegate: Rectangle {
+                            id: dot
                             required property int index
+                            objectName: "welcomeDot" + index
                             readonly property bool current: index === welcome.pageIndex
                             width: current ? 24 : 8
                             height: 8
@@ -255,11 +248,43 @@ Item {
                             color: current ? Colors.primary : Colors.withAlpha(Colors.contentOnSurface, 0.28)
                             Behavior on width { NumberAnimation { duration: 250 } }
                             Behavior on color { ColorAnimation { duration: 250 } }
+                            Accessible.role: Accessible.Button
+                            Accessible.name: (dot.index + 1) + " / 3"
+                            Accessible.onPressAction: page.goToWelcomePage(dot.index, false)
+                            // A dot is small; its press area reaches half the gap to its neighbours
+                            // and well above and below it.
+                            MouseArea {
+                                anchors.centerIn: parent
+                                width: parent.width + 8
+                                height: 32
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: page.goToWelcomePage(dot.index, false)
+                            }
                         }
                     }
                 }
-                Item { Layout.fillHeight: true }
+                Item { Layout.fillHeight: true; Layout.minimumHeight: 8 }
                 Item { Layout.preferredHeight: page.bottomBarSpace }
+            }
+        }
+    }
+
+    // The wheel turns the cards over the strip, and anywhere on a page that has nothing to scroll;
+    // elsewhere it passes on and the page scrolls as usual.
+    MouseArea {
+        objectName: "welcomeWheel"
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
+        onWheel: (wheel) => {
+            const inStrip = strip.mapFromItem(this, wheel.x, wheel.y)
+            const overStrip = strip.contains(inStrip)
+            const canScroll = scroller.contentHeight > scroller.height
+            const target = welcome.wheelTarget(-wheel.angleDelta.x, -wheel.angleDelta.y, overStrip, canScroll)
+            if (target >= 0) {
+                page.goToWelcomePage(target, false)
+                wheel.accepted = true
+            } else {
+                wheel.accepted = welcome.animating && (overStrip || !canScroll)
             }
         }
     }
@@ -300,7 +325,7 @@ Item {
                     width: parent.width
                     opacity: welcome.finishing ? 0 : 1
                     Behavior on opacity { NumberAnimation { duration: 250 } }
-                    text: { Tr.revision; return welcome.lastPage ? Tr.text("getStarted") : Tr.text("next") }
+                    text: welcome.lastPage ? Tr.text("getStarted", Tr.revision) : Tr.text("next", Tr.revision)
                     textFormat: Text.PlainText
                     font.pixelSize: 18
                     horizontalAlignment: Text.AlignHCenter

@@ -103,6 +103,32 @@ TEST(AddDeviceControllerTest, NotFoundShowsTheLineAndFoundClosesThenPairsWithThe
   EXPECT_TRUE(f.pairings[0].second);
 }
 
+TEST(AddDeviceControllerTest, MalformedAddressIsToldApartFromASilentOneWithoutAProbe) {
+  test::ScreensFixture f;
+  AddDeviceController dialog(*f.container);
+  dialog.setRouteId(5);
+  test::run(dialog.submitAddress("10.0.0.9"));
+  ASSERT_TRUE(dialog.notFound());
+  struct Case {
+    QString text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"192.168.0.300", false}, {"10.0.0", false},      {"my pc", false},     {"10.0.0.9:0", false},
+      {"10.0.0.9:70000", false}, {"-pc", false},        {"pc_1.lan", false},  {"10.0.0.9:x", true},
+      {"office-pc", true},       {"office-pc.lan", true}, {"10.0.0.9:6000", true},
+  };
+  for (const auto& c : cases) {
+    const auto probes = f.feed->lookUps.size();
+    test::run(dialog.submitAddress(c.text));
+    EXPECT_EQ(dialog.invalidAddress(), !c.valid) << c.text.toStdString();
+    EXPECT_EQ(f.feed->lookUps.size(), probes + (c.valid ? 1 : 0)) << c.text.toStdString();
+    // One line at a time: the silent device's line gives way to the typing's.
+    EXPECT_EQ(dialog.notFound(), c.valid) << c.text.toStdString();
+    EXPECT_FALSE(dialog.busy());
+  }
+}
+
 TEST(AddDeviceControllerTest, ProbeEndingAfterCancelChangesNothing) {
   test::ScreensFixture f;
   AddDeviceController dialog(*f.container);
