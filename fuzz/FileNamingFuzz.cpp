@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(resolved.isEmpty() || isInsideGallery(resolved));
   GalleryItem item;
   item.fileName = text;
-  const auto inside = galleryItemPathInside(kGallery, item);
-  check(!inside || isInsideGallery(*inside));
+  const QString itemPath = getGalleryItemPath(kGallery, item);
+  check(itemPath.isEmpty() || isInsideGallery(itemPath));
   (void)stripDirectoryPrefix(text, kGallery);
   return 0;
 }

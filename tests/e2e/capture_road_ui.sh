@@ -102,7 +102,8 @@ check_arrival() {  # expected count
   done
   file="$(ls -t "$gallery_a" | grep '\.png$' | head -n1)"
   [ "$(identify -format '%m %wx%h' "$gallery_a/$file")" = "PNG 1920x1080" ] || fail "$file is no 1920x1080 PNG"
-  grep -qF "$file" "$prefs_a" || fail "$file is not in A's stored gallery list"
+  grep -qF "\"fileName\":\"$file\"" "$(dirname "$prefs_a")/gallery_items.jsonl" \
+    || fail "$file is not in A's stored gallery list"
   echo "$file"
 }
 

@@ -261,6 +261,8 @@ xclip -selection clipboard -o >"$work/log.txt"
 grep -Eq '^\[[0-9]{2}:[0-9]{2}:[0-9]{2}\] \[UDP\] Starting multicast listener on 41283' "$work/log.txt" ||
   fail "the copied log has no discovery line: $(head -c 300 "$work/log.txt")"
 pass "the network log shows discovery lines and copies them ($(wc -l <"$work/log.txt") lines)"
+# Its notice stands over the page's bottom edge, where the info tab's buttons end up: let it go.
+sleep 4.3
 
 set_mark
 click 614 72  # the info tab
@@ -286,6 +288,7 @@ assert blocks["Port"] == "41283", blocks.get("Port")
 assert blocks["OS"].split("\n")[0] == "Linux", blocks.get("OS")
 PY
 pass "the info tab shows Linux and port 41283 and copies them"
+sleep 4.3  # its notice goes, uncovering the settings page's last rows
 
 # ---- 4. "Show welcome again": the welcome pages fade in over the settings.
 set_mark

@@ -76,6 +76,8 @@ cat >"$prefs" <<JSON
  "gallery_items": [$(item 11111111111111111111111111111111 shot.png 60), $(item 22222222222222222222222222222222 alpha.png 120), $(item 33333333333333333333333333333333 photo.webp 180)]}
 JSON
 chmod 600 "$prefs"
+# The gallery list moves from the seed above into its own journal at the first start.
+journal="$data/gallery_items.jsonl"
 
 e2e_start_display "$work" 1280x800
 "$app" -v >"$log" 2>&1 &
@@ -187,7 +189,7 @@ shot 07-edited
 # Turned clockwise, the red left half is on top; the square keeps the middle.
 [ "$(colour_at "$gallery/shot.png" 450 20)" = red ] || fail "the top of the edited picture is not red"
 [ "$(colour_at "$gallery/shot.png" 450 880)" = blue ] || fail "the bottom of the edited picture is not blue"
-grep -q 'shot.png\\",.*\\"version\\":1' "$prefs" || fail "the stored item's version did not rise"
+grep -q '"fileName":"shot.png".*"version":1' "$journal" || fail "the stored item's version did not rise"
 awk -v a="$(log_time "$confirmed")" -v b="$(log_time "$shown")" \
   'BEGIN { printf "figure: edit of a 1600x900 PNG, Done to the saved picture shown: %.0f ms\n", (b - a) * 1000 }'
 pass "Edit turned and cropped shot.png to 900x900 and raised its version"
@@ -209,7 +211,7 @@ await 'Picture shown: photo\.jpg' 10 >/dev/null
 shot 08-webp-edited
 [ ! -e "$gallery/photo.webp" ] || fail "the WebP file is still there"
 [ "$(identify -format '%m' "$gallery/photo.jpg")" = JPEG ] || fail "photo.jpg is no JPEG"
-grep -q 'photo.jpg\\",.*\\"version\\":1' "$prefs" || fail "the WebP's item is not photo.jpg with version 1"
+grep -q '"fileName":"photo.jpg".*"version":1' "$journal" || fail "the WebP's item is not photo.jpg with version 1"
 pass "the WebP became photo.jpg with its version raised"
 
 # ---- Share: the file on the clipboard as a file.

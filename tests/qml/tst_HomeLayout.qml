@@ -154,5 +154,18 @@ Item {
             verify(gallery)
             compare(gallery.home, testHome)
         }
+
+        function test_mirrored_window_puts_the_side_panel_on_the_right() {
+            home.width = 900
+            home.LayoutMirroring.enabled = true
+            home.LayoutMirroring.childrenInherit = true
+            wait(20)
+            const panel = findChild(home, "homeSidePanel")
+            const pages = findChild(home, "homePages")
+            verify(panel.mapToItem(home, 0, 0).x > pages.mapToItem(home, 0, 0).x)
+            home.LayoutMirroring.enabled = false
+            wait(20)
+            verify(panel.mapToItem(home, 0, 0).x < pages.mapToItem(home, 0, 0).x)
+        }
     }
 }

@@ -29,7 +29,8 @@ Item {
     RowLayout {
         anchors.fill: parent
         spacing: 0
-        layoutDirection: home.rtl ? Qt.RightToLeft : Qt.LeftToRight
+        // The window's mirroring already puts the side panel on the right in right-to-left
+        // languages; a direction of its own here would turn it back.
 
         Item {
             id: sidePanel
@@ -46,8 +47,7 @@ Item {
                 width: 1
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
-                anchors.right: home.rtl ? undefined : parent.right
-                anchors.left: home.rtl ? parent.left : undefined
+                anchors.right: parent.right
                 color: Colors.withAlpha(Colors.outline, 0.5)
             }
             HomeNavigationDrawer {

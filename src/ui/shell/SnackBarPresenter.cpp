@@ -39,8 +39,8 @@ void SnackBarPresenter::show(const SnackBarOptions& options) {
   m_options = options;
   m_visible = true;
   ++m_serial;
-  // A bar that comes while the pointer rests where bars show starts held too.
-  if (m_held) {
+  // A bar with an action that comes while the pointer rests where bars show starts held too.
+  if (holding()) {
     m_timer.stop();
     m_remainingWhileHeld = durationMs();
   } else {
@@ -73,7 +73,7 @@ int SnackBarPresenter::durationMs() const {
 
 int SnackBarPresenter::remainingMs() const {
   if (!m_visible) return 0;
-  return m_held ? m_remainingWhileHeld : std::max(0, m_timer.remainingTime());
+  return holding() ? m_remainingWhileHeld : std::max(0, m_timer.remainingTime());
 }
 
 void SnackBarPresenter::setBottomInset(qreal inset) {
@@ -85,7 +85,9 @@ void SnackBarPresenter::setBottomInset(qreal inset) {
 void SnackBarPresenter::setHeld(bool held) {
   if (held == m_held) return;
   m_held = held;
-  if (m_visible) {
+  // Only a bar with an action waits for the pointer: a plain notice has nothing to reach, and one that
+  // came up under a resting pointer would otherwise stay over the page until the pointer moves.
+  if (m_visible && m_options.action) {
     if (held) {
       m_remainingWhileHeld = std::max(0, m_timer.remainingTime());
       m_timer.stop();

@@ -83,6 +83,8 @@ class SnackBarPresenter : public QObject, public SnackBarHost {
   qreal bottomInset() const { return m_bottomInset; }
   void setBottomInset(qreal inset);
   bool held() const { return m_held; }
+  // The shown bar's time stands still: the pointer rests on a bar with an action.
+  bool holding() const { return m_held && m_options.action.has_value(); }
   void setHeld(bool held);
 
   static constexpr int kMinimumActionDurationMs = 10000;

@@ -71,6 +71,8 @@ road_confirm_pairing() {
   app_mark b
   # The sheet's one button spans its width on the window's bottom edge.
   app_click a $((aw / 2)) $((ah - 31))
+  # The pointer leaves the window's bottom edge, where a notice resting under it would wait for it.
+  app_xdo a mousemove --window "${app_wid[a]}" $((aw / 2)) $((ah / 2))
   app_await b 'Route opened: PairingRequestPage\.qml' 10 >/dev/null
   sleep 0.6
 }

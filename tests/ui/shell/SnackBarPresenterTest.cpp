@@ -74,30 +74,42 @@ TEST(SnackBarPresenterTest, BarsWithAnActionStayAtLeastTenSecondsAndPlainOnesKee
   }
 }
 
-TEST(SnackBarPresenterTest, ThePointerOnTheBarHoldsItsTimeUntilItLeaves) {
+TEST(SnackBarPresenterTest, ThePointerOnABarWithAnActionHoldsItsTimeUntilItLeaves) {
   SnackBarPresenter presenter;
   presenter.install();
   SnackBarOptions options;
-  options.message = QStringLiteral("Saved");
-  options.durationMs = 150;
+  options.message = QStringLiteral("Moved to the trash");
+  options.action = SnackBarAction{QStringLiteral("Undo"), [] {}};
   presenter.show(options);
   QTest::qWait(50);
   presenter.setHeld(true);
   const int left = presenter.remainingMs();
   EXPECT_GT(left, 0);
-  QTest::qWait(250);  // past the bar's whole duration
+  QTest::qWait(120);
   EXPECT_TRUE(presenter.visible());
   EXPECT_EQ(presenter.remainingMs(), left);
 
-  // A new bar while the pointer still rests there waits too.
+  // A new bar with an action while the pointer still rests there waits too, with its whole time.
   options.message = QStringLiteral("Restored");
   presenter.show(options);
-  QTest::qWait(250);
-  EXPECT_TRUE(presenter.visible());
+  QTest::qWait(120);
   EXPECT_EQ(presenter.message(), QStringLiteral("Restored"));
+  EXPECT_EQ(presenter.remainingMs(), presenter.durationMs());
 
   presenter.setHeld(false);  // runs out what was left
+  QTest::qWait(120);
   EXPECT_TRUE(presenter.visible());
+  EXPECT_LT(presenter.remainingMs(), presenter.durationMs() - 60);
+}
+
+TEST(SnackBarPresenterTest, APlainNoticeRunsOutUnderAPointerThatRestsOnIt) {
+  SnackBarPresenter presenter;
+  presenter.install();
+  presenter.setHeld(true);
+  SnackBarOptions options;
+  options.message = QStringLiteral("Copied to clipboard");
+  options.durationMs = 150;
+  presenter.show(options);
   for (int i = 0; i < 50 && presenter.visible(); ++i) QTest::qWait(20);
   EXPECT_FALSE(presenter.visible());
 }
