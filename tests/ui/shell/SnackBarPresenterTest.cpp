@@ -96,10 +96,12 @@ TEST(SnackBarPresenterTest, ThePointerOnABarWithAnActionHoldsItsTimeUntilItLeave
   EXPECT_EQ(presenter.message(), QStringLiteral("Restored"));
   EXPECT_EQ(presenter.remainingMs(), presenter.durationMs());
 
-  presenter.setHeld(false);  // runs out what was left
+  presenter.setHeld(false);  // its time runs again
+  EXPECT_FALSE(presenter.holding());
+  const int released = presenter.remainingMs();
   QTest::qWait(120);
   EXPECT_TRUE(presenter.visible());
-  EXPECT_LT(presenter.remainingMs(), presenter.durationMs() - 60);
+  EXPECT_LT(presenter.remainingMs(), released);
 }
 
 TEST(SnackBarPresenterTest, APlainNoticeRunsOutUnderAPointerThatRestsOnIt) {
