@@ -32,18 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mark=0
-set_mark() { mark=$(wc -l <"$log"); }
-await() {  # regex [seconds] -> prints the line
-  local deadline=$((SECONDS + ${2:-15})) line
-  while :; do
-    line="$(tail -n +$((mark + 1)) "$log" | grep -E -m1 -- "$1" || true)"
-    [ -z "$line" ] || { echo "$line"; return 0; }
-    [ $SECONDS -lt $deadline ] || fail "the log never showed '$1'"
-    kill -0 "$pid" 2>/dev/null || fail "the application ended while waiting for '$1'"
-    sleep 0.05
-  done
-}
+source "$(dirname "$0")/lib/applog.sh"
 log_time() { date -d "$(sed -E 's/^([0-9-]+ [0-9:.]+).*/\1/' <<<"$1" | cut -c1-23)" +%s.%N; }
 click() {  # x y (window coordinates)
   xdotool mousemove --window "$wid" "$1" "$2"
