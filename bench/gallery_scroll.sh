@@ -26,10 +26,11 @@ data="$HOME/.local/share/Calvane"
 gallery="$data/Gallery"
 mkdir -p "$gallery"
 # One screenshot-like picture (a gradient, bars, text), written under 2,000 names: each is its own file
-# to the picture cache, so each is decoded on its own.
+# to the picture cache, so each is decoded on its own. 8 bits a channel and no palette, as a screen
+# grab is (the gradient alone would make a 16-bit file, three times slower to decode than any screenshot).
 convert -size 1920x1080 gradient:'#1e3c72-#2a5298' -fill '#f0f0f0' -draw 'rectangle 0,0 1920,40' \
   -draw 'rectangle 100,200 900,900' -fill '#333333' -pointsize 28 -annotate +120+260 'Screenshot of a window' \
-  "$work/picture.png"
+  -depth 8 "PNG24:$work/picture.png"
 python3 - "$gallery" "$data/preferences.json" "$work/picture.png" "$count" <<'PY'
 import json, os, shutil, sys, uuid, datetime
 gallery, prefs, picture, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
@@ -107,7 +108,9 @@ median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 2p)
 start_app
 idle=$(rss_kib "$APP_PID")
 open_gallery
-# Scroll to the bottom with the wheel, three notches at a time, until the last cell has been shown.
+# Scroll to the bottom with the wheel, three notches at a time, until the last cell has been shown;
+# after each step wait until the cells in view have been drawn (no new thumbnail for 150 ms), so
+# that every cell is drawn once.
 xdotool mousemove --window "$WID" 750 500
 peak=$idle
 start=$(date +%s%3N)
@@ -116,6 +119,13 @@ until grep -q "Thumbnail shown: shot-$(printf '%04d' $((count - 1))).png" "$log"
   [ $SECONDS -lt $deadline ] || { echo "the scroll never reached the last picture"; exit 1; }
   xdotool click --repeat 3 --delay 15 5
   rss=$(rss_kib "$APP_PID"); [ "$rss" -gt "$peak" ] && peak=$rss
+  lines=-1
+  for _ in $(seq 20); do
+    now=$(grep -c 'Thumbnail shown' "$log" || true)
+    [ "$now" -eq "$lines" ] && break
+    lines=$now
+    sleep 0.15
+  done
 done
 sleep 1
 rss=$(rss_kib "$APP_PID"); [ "$rss" -gt "$peak" ] && peak=$rss

@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <atomic>
+#include <memory>
+
 #include "capture/PngBands.h"
 #include "common/Log.h"
 #include "ui/controls/QmlScope.h"
@@ -149,20 +152,69 @@ QString ImageCache::sourceFor(const QString& path) {
                                               QString::fromUtf8(QUrl::toPercentEncoding(path, "/")));
 }
 
-PictureImageProvider::PictureImageProvider(ImageCache& cache)
-    : QQuickImageProvider(QQuickImageProvider::Image, QQmlImageProviderBase::ForceAsynchronousImageLoading),
-      m_cache(cache) {}
+namespace {
+// Shared by the response (Qt Quick's loader thread) and its decode (a pool thread); whichever ends
+// last frees it.
+struct PictureRequest {
+  std::atomic<bool> cancelled{false};
+  QImage image;
+  QMutex mutex;
+  QQuickImageResponse* response = nullptr;  // cleared when the engine deletes it
+};
 
-QImage PictureImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
+class PictureResponse : public QQuickImageResponse {
+ public:
+  explicit PictureResponse(std::shared_ptr<PictureRequest> request) : m_request(std::move(request)) {
+    m_request->response = this;
+  }
+  ~PictureResponse() override {
+    QMutexLocker lock(&m_request->mutex);
+    m_request->response = nullptr;
+  }
+  // Read after finished(), whose emission follows the decode's write.
+  QQuickTextureFactory* textureFactory() const override {
+    QMutexLocker lock(&m_request->mutex);
+    return QQuickTextureFactory::textureFactoryForImage(m_request->image);
+  }
+  QString errorString() const override {
+    QMutexLocker lock(&m_request->mutex);
+    return m_request->image.isNull() ? QStringLiteral("The picture could not be read") : QString();
+  }
+  void cancel() override { m_request->cancelled = true; }
+
+ private:
+  std::shared_ptr<PictureRequest> m_request;
+};
+}  // namespace
+
+PictureImageProvider::PictureImageProvider(ImageCache& cache, QThreadPool* pool)
+    : m_cache(cache), m_pool(pool ? pool : &m_ownPool) {
+  m_ownPool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+  m_ownPool.setObjectName(QStringLiteral("PictureDecode"));
+}
+
+QString PictureImageProvider::pathOf(const QString& id) {
   QString path = QUrl::fromPercentEncoding(id.toUtf8());
   static const QRegularExpression version(QStringLiteral("\\?v=\\d+$"));
   path.remove(version);
   if (!path.startsWith(QLatin1Char('/')) && !(path.size() > 1 && path.at(1) == QLatin1Char(':'))) {
     path.prepend(QLatin1Char('/'));
   }
-  QImage image = m_cache.image(path, requestedSize);
-  if (size) *size = image.size();
-  return image;
+  return path;
+}
+
+QQuickImageResponse* PictureImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize) {
+  auto request = std::make_shared<PictureRequest>();
+  auto* response = new PictureResponse(request);
+  // The engine deletes a response after its finished(), or at its own end whatever the decode does.
+  m_pool->start([cache = &m_cache, request, path = pathOf(id), requestedSize] {
+    QImage image;
+    if (!request->cancelled) image = cache->image(path, requestedSize);
+    QMutexLocker lock(&request->mutex);
+    request->image = std::move(image);
+    if (request->response) Q_EMIT request->response->finished();
+  });
+  return response;
 }
 
 ImageCache* ImageCacheSingleton::create(QQmlEngine*, QJSEngine*) { return scopeSingleton(&ImageCache::instance(), "Pictures"); }

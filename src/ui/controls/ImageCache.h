@@ -9,6 +9,7 @@
 #include <QQuickImageProvider>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
 #include <QWaitCondition>
 
 class QJSEngine;
@@ -73,14 +74,22 @@ struct ImageCacheSingleton {
   static ImageCache* create(QQmlEngine* engine, QJSEngine* js);
 };
 
-class PictureImageProvider : public QQuickImageProvider {
+// Decodes on a pool of its own, several pictures at once: Qt Quick's own loader thread would decode a
+// screen of thumbnails one after another. A request cancelled before its turn (a cell scrolled past)
+// is never decoded.
+class PictureImageProvider : public QQuickAsyncImageProvider {
  public:
-  explicit PictureImageProvider(ImageCache& cache);
-  QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+  // `pool` for tests; by default one sized to the machine's cores.
+  explicit PictureImageProvider(ImageCache& cache, QThreadPool* pool = nullptr);
+  QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
+  // The file an "image://pictures/" id names (percent-decoded, version suffix dropped).
+  static QString pathOf(const QString& id);
   static constexpr char kProviderId[] = "pictures";
 
  private:
   ImageCache& m_cache;
+  QThreadPool m_ownPool;
+  QThreadPool* m_pool;
 };
 
 }  // namespace calvane

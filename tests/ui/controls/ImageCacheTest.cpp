@@ -1,5 +1,10 @@
 #include <QImage>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <memory>
 
 #include <thread>
 #include <vector>
@@ -77,18 +82,73 @@ TEST(ImageCacheTest, RequestsThatMeetDuringADecodeShareIt) {
   }
 }
 
+QString idOf(const QString& path) { return ImageCache::sourceFor(path).mid(QStringLiteral("image://pictures/").size()); }
+
+// Requests on a pool whose threads are held until every response has its spy: a decode cannot
+// finish before anyone listens.
+struct HeldPool {
+  explicit HeldPool(int threads) {
+    pool.setMaxThreadCount(threads);
+    for (int n = 0; n < threads; ++n) pool.start([this] { running.release(); release.acquire(); });
+    EXPECT_TRUE(running.tryAcquire(threads, 10'000));
+  }
+  ~HeldPool() { go(); pool.waitForDone(); }
+  void go() { release.release(pool.maxThreadCount()); }
+  QThreadPool pool;
+  QSemaphore running, release;
+};
+
+// The decoded size once the response has finished; invalid when it failed.
+QSize finishedSize(QQuickImageResponse& response, QSignalSpy& finished) {
+  if (finished.isEmpty()) {
+    EXPECT_TRUE(finished.wait(10'000));
+  }
+  if (!response.errorString().isEmpty()) return {};
+  std::unique_ptr<QQuickTextureFactory> texture(response.textureFactory());
+  return texture ? texture->image().size() : QSize();
+}
+
 TEST(ImageCacheTest, ProviderDecodesAtTheRequestedSizeFromEncodedPaths) {
   QTemporaryDir dir;
   const QString path = writePicture(dir, QStringLiteral("with space?.png"), QSize(200, 100));
+  ASSERT_TRUE(ImageCache::sourceFor(path).startsWith(QStringLiteral("image://pictures/")));
+  EXPECT_EQ(PictureImageProvider::pathOf(idOf(path) + QStringLiteral("?v=3")), path);
   ImageCache cache;
-  PictureImageProvider provider(cache);
-  const QString source = ImageCache::sourceFor(path);
-  ASSERT_TRUE(source.startsWith(QStringLiteral("image://pictures/")));
-  const QString id = source.mid(QStringLiteral("image://pictures/").size());
-  QSize size;
-  const QImage image = provider.requestImage(id + QStringLiteral("?v=3"), &size, QSize(100, 0));
-  EXPECT_EQ(size, QSize(100, 50));
-  EXPECT_EQ(image.size(), QSize(100, 50));
+  HeldPool held(2);
+  PictureImageProvider provider(cache, &held.pool);
+  std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(idOf(path) + QStringLiteral("?v=3"), QSize(100, 0)));
+  std::unique_ptr<QQuickImageResponse> missing(provider.requestImageResponse(idOf(dir.filePath(QStringLiteral("gone.png"))), QSize()));
+  QSignalSpy responseDone(response.get(), &QQuickImageResponse::finished);
+  QSignalSpy missingDone(missing.get(), &QQuickImageResponse::finished);
+  held.go();
+  EXPECT_EQ(finishedSize(*response, responseDone), QSize(100, 50));
+  EXPECT_TRUE(cache.contains(path, 100, 0));
+  EXPECT_EQ(finishedSize(*missing, missingDone), QSize());
+  EXPECT_FALSE(missing->errorString().isEmpty());
+}
+
+TEST(ImageCacheTest, ProviderSkipsRequestsCancelledBeforeTheirTurnAndOutlivesFreedResponses) {
+  QTemporaryDir dir;
+  const QString skippedPath = writePicture(dir, QStringLiteral("skipped.png"), QSize(64, 64));
+  const QString keptPath = writePicture(dir, QStringLiteral("kept.png"), QSize(64, 64));
+  const QString freedPath = writePicture(dir, QStringLiteral("freed.png"), QSize(64, 64));
+  ImageCache cache;
+  HeldPool held(2);
+  PictureImageProvider provider(cache, &held.pool);
+  std::unique_ptr<QQuickImageResponse> skipped(provider.requestImageResponse(idOf(skippedPath), QSize()));
+  std::unique_ptr<QQuickImageResponse> kept(provider.requestImageResponse(idOf(keptPath), QSize()));
+  QSignalSpy skippedDone(skipped.get(), &QQuickImageResponse::finished);
+  QSignalSpy keptDone(kept.get(), &QQuickImageResponse::finished);
+  // The engine frees a response at its own end whether or not the decode has run.
+  delete provider.requestImageResponse(idOf(freedPath), QSize());
+  skipped->cancel();
+  held.go();
+  EXPECT_EQ(finishedSize(*kept, keptDone), QSize(64, 64));
+  // A cancelled request still finishes, so that the engine can free it, but decodes nothing.
+  EXPECT_TRUE(skippedDone.count() == 1 || skippedDone.wait(10'000));
+  EXPECT_TRUE(held.pool.waitForDone(10'000));
+  EXPECT_FALSE(cache.contains(skippedPath));
+  EXPECT_TRUE(cache.contains(freedPath));
 }
 
 }  // namespace
