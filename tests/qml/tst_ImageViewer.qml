@@ -82,6 +82,8 @@ Item {
             tryVerify(function() { return xOf("viewerClose") > xOf("viewerTitle") }, 1000, "close at the right")
             tryVerify(function() { return xOf("viewerPrevious") > xOf("viewerNext") }, 1000, "next at the left")
             verify(xOf("viewerMenu") < xOf("viewerTitle"), "menu at the left")
+            // A Latin name still ends at the close button, not at the far side of the bar.
+            compare(findChild(view, "viewerTitle").effectiveHorizontalAlignment, Text.AlignRight)
             // The left arrow points at the next picture, the right one back.
             keyClick(Qt.Key_Left)
             tryCompare(c, "currentIndex", 2)

@@ -95,6 +95,44 @@ Item {
             settle()
         }
 
+        // Right to left from the start (a page made in Arabic, in its first-start window, then resized
+        // as some desktops do): the first card is current and its dot is the rightmost.
+        Component {
+            id: freshPage
+            // Mirrored as the application's root mirrors every page.
+            Item {
+                anchors.fill: parent
+                LayoutMirroring.enabled: Tr.rightToLeft
+                LayoutMirroring.childrenInherit: true
+                property alias pageState: inner.pageState
+                WelcomePage { id: inner; anchors.fill: parent }
+            }
+        }
+        function test_right_to_left_from_the_start_keeps_the_first_card_and_its_dot() {
+            root.width = 820
+            root.height = 680
+            testData.setLanguage("ar")
+            tryCompare(Tr, "localeTag", "ar")
+            const page = createTemporaryObject(freshPage, root)
+            waitForRendering(page)
+            wait(300)
+            root.width = 1100
+            root.height = 720
+            waitForRendering(page)
+            wait(600)
+            const strip = findChild(page, "welcomeStrip")
+            const first = findChild(page, "welcomeDot0")
+            const last = findChild(page, "welcomeDot2")
+            compare(strip.currentIndex, 0)
+            compare(page.pageState.pageIndex, 0)
+            verify(first.mapToItem(page, 0, 0).x > last.mapToItem(page, 0, 0).x, "the first dot at the right")
+            compare(first.width, 24)
+            root.width = 800
+            root.height = 600
+            testData.setLanguage("en")
+            tryCompare(Tr, "localeTag", "en")
+        }
+
         function cleanupTestCase() {
             testData.setLanguage("en")
             tryCompare(Tr, "localeTag", "en")

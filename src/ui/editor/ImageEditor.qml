@@ -247,7 +247,9 @@ Popup {
                         checkable: true
                         checked: editor.aspectMode === modelData.mode
                         text: Tr.text(modelData.key, Tr.revision)
-                        Material.foreground: checked ? Colors.primary : "white"
+                        // The editor is black in both themes: the light primary tone reads on it.
+                        Material.foreground: checked ? (Colors.dark ? Colors.primary : Colors.inversePrimary) : "white"
+                        Material.accent: Colors.dark ? Colors.primary : Colors.inversePrimary
                         onClicked: editor.aspectMode = modelData.mode
                     }
                 }

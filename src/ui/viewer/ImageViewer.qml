@@ -227,6 +227,8 @@ Popup {
                         Layout.fillWidth: true
                         text: viewer.controller ? viewer.controller.title : ""
                         textFormat: Text.PlainText
+                        // Beside the close button, whichever way the name itself runs (mirrored).
+                        horizontalAlignment: Text.AlignLeft
                         font.pixelSize: 22
                         color: "white"
                         style: Text.Raised

@@ -221,7 +221,21 @@ Item {
                     highlightMoveDuration: 0
                     boundsBehavior: Flickable.StopAtBounds
                     model: page.features
-                    onCurrentIndexChanged: welcome.pageIndex = currentIndex
+                    // Only the user's turns (a drag, Next, a dot, the wheel) choose the page. A strip
+                    // that is laid out again (made, resized, mirrored) keeps the state's page: a
+                    // mirrored strip is made scrolled to its far end, its last card current.
+                    onCurrentIndexChanged: if (moving || welcome.animating) welcome.pageIndex = currentIndex
+                    function keepStatePage() {
+                        if (!moving && !welcome.animating && count > 0 && currentIndex !== welcome.pageIndex)
+                            currentIndex = welcome.pageIndex
+                    }
+                    onWidthChanged: Qt.callLater(keepStatePage)
+                    onCountChanged: Qt.callLater(keepStatePage)
+                    onMovementEnded: welcome.pageIndex = currentIndex
+                    Connections {
+                        target: welcome
+                        function onAnimatingChanged() { if (!welcome.animating) welcome.pageIndex = strip.currentIndex }
+                    }
                     delegate: WelcomeFeatureCard {
                         required property var modelData
                         width: page.stripWidth

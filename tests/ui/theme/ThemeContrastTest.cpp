@@ -68,6 +68,10 @@ TEST(ThemeContrastTest, everyTextOnAFillReadsInBothThemesForEverySeed) {
         EXPECT_GE(ratio, 4.5) << pair.name << " of seed " << std::hex << seed << " in the "
                               << (brightness == Brightness::dark ? "dark" : "light") << " theme";
       }
+      // The image editor is black in both themes: its chosen aspect is drawn in the light primary tone.
+      const auto editorChosen =
+          brightness == Brightness::dark ? theme.colorScheme.primary : theme.colorScheme.inversePrimary;
+      EXPECT_GE(color::contrastRatio(0xff000000, editorChosen), 4.5) << "editor of seed " << std::hex << seed;
       // The dark theme's raised buttons draw white on the low container they stand on.
       if (theme.elevatedButtonForeground) {
         EXPECT_GE(
