@@ -80,6 +80,7 @@ HttpConnection::~HttpConnection() {
   if (m_request) {
     m_request->body().setDemandHandler(nullptr);
     m_request->body().fail(QStringLiteral("Connection closed"));
+    m_request->setCallerGone();
   }
   m_socket->disconnect(this);
   m_socket->abort();
@@ -337,8 +338,11 @@ void HttpConnection::onSocketGone() {
   m_stallTimer.stop();
   m_lingerTimer.stop();
   m_closeTimer.stop();
-  if (m_request) m_request->body().fail(QStringLiteral("Connection closed"));
-  if (m_request) Q_EMIT peerGone();
+  if (m_request) {
+    m_request->body().fail(QStringLiteral("Connection closed"));
+    m_request->setCallerGone();
+    Q_EMIT peerGone();
+  }
   emitFinished();
 }
 

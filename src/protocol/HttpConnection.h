@@ -86,6 +86,7 @@ class HttpConnection : public QObject {
  Q_SIGNALS:
   void finished();
   // The peer hung up (or the socket failed) while a request was being handled, before its answer.
+  // The request says so from then on (HttpRequest::isCallerGone).
   void peerGone();
 
  private:

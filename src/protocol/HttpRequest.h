@@ -95,6 +95,10 @@ class HttpRequest {
   // up before the answer. Null for a request made without one.
   QObject* connection() const { return m_connection.data(); }
   void setConnection(QObject* connection) { m_connection = connection; }
+  // The caller hung up before the answer. Set by the connection as it emits peerGone(), and kept here
+  // after the connection is gone, so that a handler that was not listening yet still learns it.
+  bool isCallerGone() const { return m_callerGone; }
+  void setCallerGone() { m_callerGone = true; }
 
   // The address of the peer at the other end of the connection, IPv4 as dotted text.
   QString callerIp() const { return m_callerIp; }
@@ -115,6 +119,7 @@ class HttpRequest {
   QString m_peerFingerprint;
   HttpBodyStream m_body;
   QPointer<QObject> m_connection;
+  bool m_callerGone = false;
 };
 
 // The caller's address of a request, as every guard and log line uses it.

@@ -113,13 +113,20 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handlePair(HttpRequest& request, R
   }
 
   log(QStringLiteral("[TCP] Received /PAIR from %1, %2").arg(info.alias, ip));
+  const auto withdrawnAnswer = [&] {
+    log(QStringLiteral("[TCP] Pairing request from %1, %2 withdrawn: the requester hung up").arg(info.alias, ip));
+    return jsonResponse(403, QStringLiteral("Pairing request declined"));  // nobody is left to read it
+  };
+  // A requester that hung up while its body was being read (its last bytes and the close came
+  // together) told nobody: the request is withdrawn before it takes the pairing slot or raises the page.
+  if (request.isCallerGone()) co_return withdrawnAnswer();
   const auto channel = std::make_shared<DecisionChannel>();
   m_context.update([&](const ServerState& s) {
     return s.withPairResponseHandler(channel).withPairFingerprint(info.fingerprint);
   });
 
-  // A requester that hangs up has withdrawn its request: the channel closes, which takes the question
-  // (the pairing page) away, and the pairing slot is free for the next device at once.
+  // A requester that hangs up from now on has withdrawn its request: the channel closes, which takes
+  // the question (the pairing page) away, and the pairing slot is free for the next device at once.
   const auto withdrawn = std::make_shared<bool>(false);
   if (auto* connection = qobject_cast<HttpConnection*>(request.connection())) {
     connect(connection, &HttpConnection::peerGone, channel.get(), [withdrawn, open = channel.get()] {
@@ -154,10 +161,7 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handlePair(HttpRequest& request, R
   });
   if (failure) std::rethrow_exception(failure);
 
-  if (*withdrawn && !approved) {
-    log(QStringLiteral("[TCP] Pairing request from %1, %2 withdrawn: the requester hung up").arg(info.alias, ip));
-    co_return jsonResponse(403, QStringLiteral("Pairing request declined"));  // nobody is left to read it
-  }
+  if (*withdrawn && !approved) co_return withdrawnAnswer();
   if (approved.value_or(false)) {
     log(QStringLiteral("[TCP] Approved pairing with %1, %2").arg(info.alias, ip));
     co_return data(200, PairDto{ownDescription(params), candidate.id}.toJson());

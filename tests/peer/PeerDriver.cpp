@@ -5,8 +5,10 @@
 // Everything it reports goes to standard output as one line each, words separated by blanks, values
 // as key=value; the application's own log goes to standard error.
 //
-//   calvane_peer_driver [--alias NAME] [--port N] [--decision accept|decline|none]
+//   calvane_peer_driver [--alias NAME] [--port N] [--decision accept|decline|none] [--seed-gallery N]
 // ("--alias", not "--name": Qt's X11 platform takes "-name" and "--name" for itself.)
+// --seed-gallery N writes N gallery items (of pictures that are not on disk) into the store before the
+// installation starts, as a large gallery for the benches.
 //
 // Commands (an <endpoint> is ip:port; a <peer> is a fingerprint or an address of a favourite):
 //   pair <endpoint>                     ask <info>, then pair without the confirmation sheet
@@ -121,6 +123,7 @@ struct Options {
   QString name = u"Driver"_s;
   int port = 41283;
   std::optional<bool> decision = true;
+  int seedGallery = 0;
 };
 
 std::optional<bool> parseDecision(const QString& word) {
@@ -154,6 +157,7 @@ class Driver : public QObject {
   QCoro::Task<> start() {
     try {
       auto persistence = co_await initPersistence(PersistenceOptions{.securityContextGenerator = [] { return generateSecurityContext(); }});
+      if (m_options.seedGallery > 0) co_await seedGallery(*persistence, m_options.seedGallery);
       const DeviceRawInfo raw = co_await getDeviceRawInfo();
       Driver* self = this;
       std::vector<state::Override> overrides{
@@ -191,13 +195,13 @@ class Driver : public QObject {
       auto& settings = m_container->read(settingsProvider);
       co_await settings.setDeviceName(m_options.name);
       co_await settings.setPort(m_options.port);
+      // New items go first and a change either adds or drops items: what came is the front of the list.
+      // (Telling it by the ids would cost the time of every upload into a large gallery.)
       m_container->read(galleryProvider).listen([](const QList<GalleryItem>& before, const QList<GalleryItem>& after) {
-        for (const GalleryItem& item : after) {
-          bool known = false;
-          for (const GalleryItem& old : before) known = known || old.id == item.id;
-          if (!known)
-            say(u"event gallery-added file="_s + oneLine(item.fileName) + u" fingerprint="_s +
-                item.fingerprint.value_or(u"-"_s));
+        for (qsizetype i = 0; i < after.size() - before.size(); ++i) {
+          const GalleryItem& item = after[i];
+          say(u"event gallery-added file="_s + oneLine(item.fileName) + u" fingerprint="_s +
+              item.fingerprint.value_or(u"-"_s));
         }
       });
       m_container->read(serverEventPresenterProvider);
@@ -355,6 +359,17 @@ class Driver : public QObject {
     say(u"result set "_s + key + u" "_s + onOff(value));
   }
 
+  static QCoro::Task<> seedGallery(PersistenceService& persistence, int count) {
+    QList<GalleryItem> items;
+    items.reserve(count);
+    const QDateTime newest = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < count; ++i) {
+      items << GalleryItem::create(u"Screenshot_seed_%1.png"_s.arg(i), newest.addSecs(-i),
+                                   u"0123456789abcdef0123456789abcdef01234567"_s, u"Seed"_s);
+    }
+    co_await writeGalleryItems(persistence, items);
+  }
+
   static std::pair<QString, int> endpointOf(const QString& text) {
     const auto endpoint = parseEndpoint(text);
     if (!endpoint) throw std::runtime_error("not an ip:port: " + text.toStdString());
@@ -423,7 +438,10 @@ class Driver : public QObject {
     clock.start();
     const SessionStatus status =
         co_await m_container->read(sendServiceProvider).sendFiles(files, pairId, compactUuid(), device);
-    say(u"result send status=%1 bytes=%2 ms=%3"_s.arg(toString(status)).arg(file.size).arg(clock.elapsed()));
+    say(u"result send status=%1 bytes=%2 ms=%3 us=%4"_s.arg(toString(status))
+            .arg(file.size)
+            .arg(clock.elapsed())
+            .arg(clock.nsecsElapsed() / 1000));
   }
 
   QCoro::Task<> hold(QString endpointText) {
@@ -489,6 +507,7 @@ Options parseOptions(const QStringList& arguments) {
     if (key == u"--alias"_s) options.name = value;
     if (key == u"--port"_s) options.port = value.toInt();
     if (key == u"--decision"_s) options.decision = parseDecision(value);
+    if (key == u"--seed-gallery"_s) options.seedGallery = value.toInt();
   }
   return options;
 }

@@ -300,25 +300,59 @@ TEST_F(RouteDiscoveryTest, AWaitingPairingBlocksOthersAndOutlivesTheIdleTimeout)
 
 TEST_F(RouteDiscoveryTest, APairingRequestWhoseRequesterHungUpIsWithdrawnAtOnce) {
   startServer();
-  pairing().view = false;  // waits on the channel, as the open page does
-  {
-    TestPeer requester(port, stranger());
-    requester.send(httpPost("/tolmek/ostel/pair", jsonBody(pairDto(ownFingerprint()))));
-    ASSERT_TRUE(test::waitUntil([&] { return server().state()->pairResponseHandler != nullptr; }));
-  }  // hangs up
-  const auto channel = server().state()->pairResponseHandler;
-  ASSERT_TRUE(test::waitUntil([&] { return !server().state()->pairResponseHandler; }, 3000));
-  EXPECT_TRUE(channel->isClosed()) << "the question (the page) goes with the channel";
-  EXPECT_TRUE(discoveryLog().contains(
-      QStringLiteral("[TCP] Pairing request from Peer, 127.0.0.1 withdrawn: the requester hung up")));
-  EXPECT_TRUE(favorites().state().isEmpty());
+  const QByteArray request = httpPost("/tolmek/ostel/pair", jsonBody(pairDto(ownFingerprint())));
+  const auto bodyStart = request.indexOf("\r\n\r\n") + 4;
+  enum class HangUp { WhileTheRequestWaits, WithTheLastByte };
+  struct Case {
+    const char* name;
+    HangUp when;
+  };
+  const Case cases[] = {
+      {"hangs up while the request waits", HangUp::WhileTheRequestWaits},
+      // The route is already reading the body when its end and the close come in one read: the
+      // connection is gone before the route begins to wait for the answer.
+      {"hangs up right after the last byte", HangUp::WithTheLastByte},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::run(favorites().dispatch(RemoveFavoriteAction{peerFingerprint()}));
+    container().read(discoveryLogProvider).clear();
+    pairingRequests = 0;
+    pairing().view = false;  // waits on the channel, as the open page does
+    std::shared_ptr<DecisionChannel> channel;
+    {
+      TestPeer requester(port, stranger());
+      if (c.when == HangUp::WhileTheRequestWaits) {
+        requester.send(request);
+        ASSERT_TRUE(test::waitUntil([&] { return server().state()->pairResponseHandler != nullptr; }));
+        channel = server().state()->pairResponseHandler;
+      } else {
+        requester.send(request.first(bodyStart));
+        test::waitUntil([] { return false; }, 100);  // the route starts and reads the body
+        requester.sendAndHangUp(request.sliced(bodyStart));
+      }
+    }  // hangs up
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+          return !server().state()->pairResponseHandler &&
+                 discoveryLog().contains(QStringLiteral(
+                     "[TCP] Pairing request from Peer, 127.0.0.1 withdrawn: the requester hung up"));
+        },
+        3000));
+    if (channel) {
+      EXPECT_TRUE(channel->isClosed()) << "the question (the page) goes with the channel";
+    } else {
+      EXPECT_EQ(pairingRequests, 0) << "the window is not raised";
+    }
+    EXPECT_TRUE(favorites().state().isEmpty());
 
-  handler().answerPairRequest(true);  // a late approval finds nothing to answer
-  pairing().answer = true;
-  pairing().view = true;
-  const auto next = call(httpPost("/tolmek/ostel/pair", jsonBody(pairDto(peerFingerprint()))));
-  ASSERT_TRUE(next);
-  EXPECT_EQ(next->status, 200) << "another device's request is asked at once";
+    handler().answerPairRequest(true);  // a late approval finds nothing to answer
+    pairing().answer = true;
+    pairing().view = true;
+    const auto next = call(httpPost("/tolmek/ostel/pair", jsonBody(pairDto(peerFingerprint()))));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->status, 200) << "another device's request is asked at once";
+  }
 }
 
 TEST_F(RouteDiscoveryTest, APairingNobodyAnswersIsDeclinedAfterTheTimeLimit) {

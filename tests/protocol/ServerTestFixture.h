@@ -71,6 +71,14 @@ class TestPeer {
   }
   bool connected() const { return m_socket.isEncrypted(); }
   void send(const QByteArray& bytes) { m_socket.write(bytes); }
+  // Sends the bytes and hangs up at once, without a turn of the event loop in between: the last bytes
+  // of a request and the close reach the server together.
+  void sendAndHangUp(const QByteArray& bytes) {
+    m_socket.write(bytes);
+    m_socket.flush();
+    m_socket.disconnectFromHost();
+    m_socket.flush();  // the close as well
+  }
   std::optional<RawResponse> response(int ms = 5000) {
     std::optional<RawResponse> out;
     test::waitUntil(
