@@ -3,7 +3,8 @@
 // a picture that A received), else a drawn 1920x1080 desktop. Each encode reports its size in bytes;
 // the last line prints the size ratio (goal <= 1.3). The decoders also run under load, argument 1: every
 // thread of the pool busy with other work, 2: every core busy with spinning threads of another kind;
-// the decoder the picture cache chooses (the bands while they pay) must not be slower than Qt's there.
+// the decoder the picture cache chooses (PngDecodeChoice: whichever it has timed quicker lately) must
+// stay close to the quicker of the two there, and to Qt's under load from outside the process too.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -13,13 +14,16 @@
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "capture/PngBands.h"
+#include "capture/PngDecodeChoice.h"
 #include "capture/ScreenshotPng.h"
 
 namespace {
@@ -112,15 +116,37 @@ void BM_DecodeBands(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(readPngBands(png));
 }
 
-// What the picture cache does: the bands while they pay, else the plain decoder.
+// What the picture cache does: the way a PngDecodeChoice finds quicker at the moment (the bands only
+// while they pay), each decode timed back into it. A fresh choice for every run, so that it learns the
+// load of that run from its first decode on; the counters give the share of banded decodes and what
+// the choice measured for each way.
 void BM_DecodeChosen(benchmark::State& state) {
   const QByteArray png = encodePngBands(frame(), kScreenshotPngZlibLevel);
+  const qint64 pixels = static_cast<qint64>(frame().width()) * frame().height();
   const Load load(static_cast<int>(state.range(0)));
+  PngDecodeChoice choice;
+  const auto nanosecondsSince = [](std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+  };
   for (auto _ : state) {
-    QImage image = bandedDecodePays() ? readPngBands(png) : QImage();
-    if (image.isNull()) image = QImage::fromData(png, "png");
+    QImage image;
+    if (choice.choose() == PngDecodeChoice::Decoder::Banded) {
+      const auto start = std::chrono::steady_clock::now();
+      image = readPngBands(png);
+      if (!image.isNull()) choice.record(PngDecodeChoice::Decoder::Banded, nanosecondsSince(start), pixels);
+    }
+    if (image.isNull()) {
+      const auto start = std::chrono::steady_clock::now();
+      image = QImage::fromData(png, "png");
+      choice.record(PngDecodeChoice::Decoder::Plain, nanosecondsSince(start), pixels);
+    }
     benchmark::DoNotOptimize(image);
   }
+  const PngDecodeChoice::Figures figures = choice.figures();
+  const auto decodes = static_cast<double>(std::max<quint64>(1, figures.bandedTimings + figures.plainTimings));
+  state.counters["banded_share"] = static_cast<double>(figures.bandedTimings) / decodes;
+  state.counters["banded_ns_px"] = figures.bandedNanosecondsPerPixel;
+  state.counters["plain_ns_px"] = figures.plainNanosecondsPerPixel;
 }
 
 BENCHMARK(BM_EncodeQImageWriter)->Unit(benchmark::kMillisecond)->MinTime(1);

@@ -11,9 +11,11 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "capture/PngBands.h"
+#include "capture/PngDecodeChoice.h"
 #include "common/Log.h"
 #include "ui/controls/QmlScope.h"
 
@@ -23,38 +25,69 @@ namespace {
 qint64 costOf(const QImage& image) { return std::max<qint64>(1, image.sizeInBytes()); }
 
 // Screenshots from this application (and its peers) are PNGs of separately deflated bands: those are
-// decoded on every core at once, a whole screen in a few milliseconds, while enough cores are free for
-// it. Null for any other file, and when the pool is too busy for the bands to beat the plain decoder.
+// decoded on every core at once, a whole screen in a few milliseconds, while those cores are free. Null
+// for any other file.
 QImage decodeBanded(const QString& path) {
   QFile file(path);
-  if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) || !bandedDecodePays() || !file.open(QIODevice::ReadOnly) ||
-      file.size() > 256 * 1024 * 1024)
-    return {};
+  if (!file.open(QIODevice::ReadOnly) || file.size() > 256 * 1024 * 1024) return {};
   return readPngBands(file.readAll());
 }
 
+// The size to decode a picture of `full` pixels to for a request of `requested`: invalid for the full
+// size. Never upscaled while decoding; the view scales up if it must.
+QSize scaledTarget(const QSize& full, const QSize& requested) {
+  if (!requested.isValid() || (requested.width() <= 0 && requested.height() <= 0) || !full.isValid()) return {};
+  QSize target = full;
+  if (requested.width() > 0 && requested.height() > 0) {
+    target = full.scaled(requested, Qt::KeepAspectRatio);
+  } else if (requested.width() > 0) {
+    target = QSize(requested.width(), std::max(1, full.height() * requested.width() / full.width()));
+  } else {
+    target = QSize(std::max(1, full.width() * requested.height() / full.height()), requested.height());
+  }
+  return target.width() < full.width() ? target : QSize();
+}
+
+qint64 nanosecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A PNG goes the way PngDecodeChoice finds quicker at the moment (the bands or the plain reader), and
+// the time it took goes back into that choice; a file the bands cannot read goes to the plain reader.
 QImage decode(const QString& path, const QSize& requested) {
-  QImage banded = decodeBanded(path);
+  const bool png = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+  PngDecodeChoice& choice = PngDecodeChoice::shared();
+  auto start = std::chrono::steady_clock::now();
+  if (png && choice.choose() == PngDecodeChoice::Decoder::Banded) {
+    QImage banded = decodeBanded(path);
+    if (!banded.isNull()) {
+      const QSize full = banded.size();
+      // The reader scales a PNG smoothly after its decode; so does this.
+      const QSize target = scaledTarget(full, requested);
+      if (target.isValid()) banded = banded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      choice.record(PngDecodeChoice::Decoder::Banded, nanosecondsSince(start), qint64(full.width()) * full.height());
+      return banded;
+    }
+    // Not a banded file: only the plain decode below is timed.
+    start = std::chrono::steady_clock::now();
+  }
   QImageReader reader(path);
   reader.setAutoTransform(true);
-  const QSize full = banded.isNull() ? reader.size() : banded.size();
-  if (requested.isValid() && (requested.width() > 0 || requested.height() > 0) && full.isValid()) {
-    QSize target = full;
-    if (requested.width() > 0 && requested.height() > 0) {
-      target = full.scaled(requested, Qt::KeepAspectRatio);
-    } else if (requested.width() > 0) {
-      target = QSize(requested.width(), std::max(1, full.height() * requested.width() / full.width()));
-    } else {
-      target = QSize(std::max(1, full.width() * requested.height() / full.height()), requested.height());
-    }
-    // Never upscale while decoding; the view scales up if it must.
-    if (target.width() < full.width()) {
-      // The reader scales a PNG smoothly after its decode; so does this.
-      if (!banded.isNull()) return banded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-      reader.setScaledSize(target);
-    }
+  // Qt's PNG reader scales only after its full decode, and more slowly than a smooth scale of the
+  // decoded picture (a 1920x1080 screenshot to 500 wide: 60 ms against 33 + 5): a PNG is scaled
+  // here. Other readers (JPEG) decode straight to the smaller size.
+  if (!png && requested.isValid() && (requested.width() > 0 || requested.height() > 0)) {
+    const QSize target = scaledTarget(reader.size(), requested);
+    if (target.isValid()) reader.setScaledSize(target);
   }
-  return banded.isNull() ? reader.read() : banded;
+  QImage image = reader.read();
+  if (png && !image.isNull()) {
+    const QSize full = image.size();
+    const QSize target = scaledTarget(full, requested);
+    if (target.isValid()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    choice.record(PngDecodeChoice::Decoder::Plain, nanosecondsSince(start), qint64(full.width()) * full.height());
+  }
+  return image;
 }
 }  // namespace
 

@@ -1,4 +1,6 @@
+#include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/PngBands.h"
+#include "capture/PngDecodeChoice.h"
 #include "ui/controls/ImageCache.h"
 
 namespace calvane {
@@ -149,6 +153,47 @@ TEST(ImageCacheTest, ProviderSkipsRequestsCancelledBeforeTheirTurnAndOutlivesFre
   EXPECT_TRUE(held.pool.waitForDone(10'000));
   EXPECT_FALSE(cache.contains(skippedPath));
   EXPECT_TRUE(cache.contains(freedPath));
+}
+
+TEST(ImageCacheTest, TimesEveryPngDecodeIntoTheSharedChoiceWhicheverWayItGoes) {
+  // A screenshot as this application writes it, a PNG from elsewhere and a JPEG, large enough to be
+  // timed.
+  QTemporaryDir dir;
+  QImage picture(640, 400, QImage::Format_RGB32);
+  picture.fill(QColor(245, 245, 245));
+  QPainter(&picture).fillRect(100, 80, 300, 200, QColor(33, 150, 243));
+  const QString banded = dir.filePath(QStringLiteral("shot.png"));
+  {
+    QFile file(banded);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(writePngBands(picture, 1, file));
+  }
+  const QString plain = dir.filePath(QStringLiteral("other.png"));
+  ASSERT_TRUE(picture.save(plain, "PNG"));
+  const QString jpeg = dir.filePath(QStringLiteral("photo.jpg"));
+  ASSERT_TRUE(picture.save(jpeg, "JPEG"));
+
+  const auto timings = [] {
+    const PngDecodeChoice::Figures figures = PngDecodeChoice::shared().figures();
+    return figures.bandedTimings + figures.plainTimings;
+  };
+  ImageCache cache;
+  // Enough decodes for the choice to have tried both ways on the screenshot, with the same pixels.
+  for (int i = 0; i < 20; ++i) {
+    const quint64 before = timings();
+    const QImage image = cache.image(banded, QSize(320, 0));
+    EXPECT_EQ(timings(), before + 1) << "decode " << i;
+    ASSERT_EQ(image.size(), QSize(320, 200));
+    EXPECT_EQ(image.pixel(10, 10), qRgb(245, 245, 245));
+    EXPECT_EQ(image.pixel(125, 90), qRgb(33, 150, 243));
+    cache.clear();
+  }
+  quint64 before = timings();
+  EXPECT_EQ(cache.image(plain, QSize()).convertToFormat(QImage::Format_RGB32), picture);
+  EXPECT_EQ(timings(), before + 1);
+  before = timings();
+  EXPECT_EQ(cache.image(jpeg, QSize()).size(), picture.size());
+  EXPECT_EQ(timings(), before) << "only PNGs are timed";
 }
 
 }  // namespace
