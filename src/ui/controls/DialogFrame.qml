@@ -21,8 +21,7 @@ Dialog {
     width: Math.min(372 + leftPadding + rightPadding, parent ? parent.width - 32 : 420)
     title: titleText
     background: Rectangle { color: Colors.surfaceContainer; radius: 28 }
-    // The style's veil is a light grey in a dark theme; a scrim darkens the page behind in both.
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
+    Overlay.modal: Scrim {}
     // The style's own title band is painted in its fixed dialog colour; this one lets the dialog's
     // surface show through, so the title follows the scheme in light and dark themes alike.
     // A popup lives on the overlay, outside the window's mirrored tree: each part mirrors itself.

@@ -26,9 +26,7 @@ Popup {
     y: parent ? parent.height - height : 0
     height: Math.min(card.implicitHeight, parent ? parent.height : card.implicitHeight)
     background: Item {}
-    // The style's veil is a light grey that washes a dark page out; the dialogs' scrim darkens the
-    // page behind in both themes.
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
+    Overlay.modal: Scrim {}
 
     enter: Transition { NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0
                                           to: sheet.parent ? sheet.parent.height - sheet.height : 0
