@@ -12,14 +12,21 @@ namespace calvane {
 // The mode-or-monitor number that asks for the active window instead of a whole monitor.
 inline constexpr int kActiveWindowCapture = -1;
 
+// Why a grab gave no picture: a fault that its error text explains for the log, or, for the active
+// window, that no window other than our own was there to take (which the user can mend).
+enum class GrabFailure { fault, noWindow };
+
 // One grab: the picture, or why there is none.
 struct CaptureGrab {
   QImage image;
   QString error;
+  GrabFailure failed = GrabFailure::fault;
 
   bool ok() const { return !image.isNull(); }
-  static CaptureGrab success(QImage image) { return {std::move(image), {}}; }
-  static CaptureGrab failure(QString error) { return {{}, std::move(error)}; }
+  static CaptureGrab success(QImage image) { return {std::move(image), {}, GrabFailure::fault}; }
+  static CaptureGrab failure(QString error, GrabFailure why = GrabFailure::fault) {
+    return {{}, std::move(error), why};
+  }
 };
 
 // The operating system's screen grab. Monitors are numbered from 0 in the order the platform lists its

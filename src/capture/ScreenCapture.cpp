@@ -27,8 +27,8 @@ QString describeTarget(int modeOrMonitor) {
 
 }  // namespace
 
-QCoro::Task<bool> captureScreen(std::shared_ptr<CaptureBackend> backend, QString imagePath,
-                                bool includeCursor, int modeOrMonitor) {
+QCoro::Task<ScreenshotResult> captureScreen(std::shared_ptr<CaptureBackend> backend, QString imagePath,
+                                            bool includeCursor, int modeOrMonitor) {
   QElapsedTimer clock;
   clock.start();
   CaptureGrab grab;
@@ -39,7 +39,7 @@ QCoro::Task<bool> captureScreen(std::shared_ptr<CaptureBackend> backend, QString
   }
   if (!grab.ok()) {
     logger().warning(QStringLiteral("Capture of %1 failed").arg(describeTarget(modeOrMonitor)), grab.error);
-    co_return false;
+    co_return ScreenshotResult{false, grab.failed};
   }
   const qint64 grabMs = clock.restart();
   const QSize size = grab.image.size();
@@ -52,7 +52,7 @@ QCoro::Task<bool> captureScreen(std::shared_ptr<CaptureBackend> backend, QString
   const std::optional<QString> error = co_await writing;
   if (error) {
     logger().warning(QStringLiteral("Could not write the screenshot ") + imagePath, *error);
-    co_return false;
+    co_return ScreenshotResult{false, GrabFailure::fault};
   }
   // The split of a capture's time, for whoever measures the road of a capture.
   logger().info(QStringLiteral("Captured %1 (%2x%3): grab %4 ms, encode %5 ms, %6 bytes")
@@ -62,32 +62,33 @@ QCoro::Task<bool> captureScreen(std::shared_ptr<CaptureBackend> backend, QString
                     .arg(grabMs)
                     .arg(clock.elapsed())
                     .arg(QFileInfo(imagePath).size()));
-  co_return true;
+  co_return ScreenshotResult{true, GrabFailure::fault};
 }
 
-QCoro::Task<bool> captureScreen(state::Container& container, QString imagePath, bool includeCursor,
-                                int modeOrMonitor) {
+QCoro::Task<ScreenshotResult> captureScreen(state::Container& container, QString imagePath, bool includeCursor,
+                                            int modeOrMonitor) {
   auto backend = container.readShared(captureBackendProvider);
   co_return co_await captureScreen(std::move(backend), std::move(imagePath), includeCursor, modeOrMonitor);
 }
 
 QCoro::Task<bool> ensureCaptureAccess() { co_return true; }
 
-QCoro::Task<std::optional<GalleryItem>> captureThisDeviceToGallery(state::Container& container,
-                                                                   int modeOrMonitor, bool includeCursor) {
+QCoro::Task<LocalCapture> captureThisDeviceToGallery(state::Container& container, int modeOrMonitor,
+                                                     bool includeCursor) {
   const auto gallery = container.readShared(galleryProvider);
   const QDateTime now = container.read(screenshotClockProvider).now();
   // Taken on disk at once, so a capture for a peer in the same second cannot pick the same name.
   const QString path =
       reserveUniqueFilePath(container.read(persistenceProvider).galleryDirectory(), screenshotFileName(now));
-  if (!co_await captureScreen(container.readShared(captureBackendProvider), path, includeCursor,
-                              modeOrMonitor)) {
+  const ScreenshotResult shot =
+      co_await captureScreen(container.readShared(captureBackendProvider), path, includeCursor, modeOrMonitor);
+  if (!shot) {
     dropEmptyReservation(path);
-    co_return std::nullopt;
+    co_return LocalCapture::failure(shot.failed);
   }
   const GalleryItem item = GalleryItem::create(QFileInfo(path).fileName(), now.toUTC());
   co_await gallery->dispatch(UpsertGalleryItemAction{item});
-  co_return item;
+  co_return LocalCapture::of(item);
 }
 
 }  // namespace calvane

@@ -21,25 +21,42 @@ struct ScreenshotClock {
 inline const state::Provider<ScreenshotClock> screenshotClockProvider{
     "screenshotClockProvider", [](state::Container&) { return std::make_shared<ScreenshotClock>(); }};
 
+// Whether captureScreen wrote its file, and when it did not, why (a write fails as a fault).
+struct ScreenshotResult {
+  bool written = false;
+  GrabFailure failed = GrabFailure::fault;
+
+  explicit operator bool() const { return written; }
+};
+
 // Takes the screenshot into a PNG file at `imagePath`: monitor `modeOrMonitor` whole (0-based), or the
 // active window for kActiveWindowCapture. True when the file is there; a failed grab or write leaves no
 // file behind and gives false. Never throws.
-QCoro::Task<bool> captureScreen(std::shared_ptr<CaptureBackend> backend, QString imagePath,
-                                bool includeCursor, int modeOrMonitor);
+QCoro::Task<ScreenshotResult> captureScreen(std::shared_ptr<CaptureBackend> backend, QString imagePath,
+                                            bool includeCursor, int modeOrMonitor);
 // The same with the container's backend (captureBackendProvider).
-QCoro::Task<bool> captureScreen(state::Container& container, QString imagePath, bool includeCursor,
-                                int modeOrMonitor);
+QCoro::Task<ScreenshotResult> captureScreen(state::Container& container, QString imagePath, bool includeCursor,
+                                            int modeOrMonitor);
 
 // Whether this process may take screenshots. Only macOS asks the user for that, so here it is always
 // true.
 QCoro::Task<bool> ensureCaptureAccess();
 
+// What a capture of this computer gave: the new gallery item, or nothing and why.
+struct LocalCapture {
+  std::optional<GalleryItem> item;
+  GrabFailure failed = GrabFailure::fault;  // read only without an item
+
+  static LocalCapture of(GalleryItem item) { return {std::move(item), GrabFailure::fault}; }
+  static LocalCapture failure(GrabFailure why) { return {std::nullopt, why}; }
+};
+
 // A capture of this computer without any screen: a new file in the gallery folder named after the
 // current local time, the grab, then the picture's gallery item put first (galleryProvider). Gives that
-// item, or nothing when the grab failed (then no file and no item remain). Hiding the application's own
-// window and the notices are the caller's. Throws FileSystemError when no free file name can be found,
-// and the gallery's error when the item could not be stored.
-QCoro::Task<std::optional<GalleryItem>> captureThisDeviceToGallery(state::Container& container,
-                                                                   int modeOrMonitor, bool includeCursor);
+// item, or nothing when the grab failed (then no file and no item remain), with the grab's reason.
+// Hiding the application's own window and the notices are the caller's. Throws FileSystemError when no
+// free file name can be found, and the gallery's error when the item could not be stored.
+QCoro::Task<LocalCapture> captureThisDeviceToGallery(state::Container& container, int modeOrMonitor,
+                                                     bool includeCursor);
 
 }  // namespace calvane

@@ -21,7 +21,8 @@
 
 namespace calvane::test {
 
-// A screen grab that hands out a fixed picture (or fails) and records what it was asked for.
+// A screen grab that hands out a fixed picture (or fails) and records what it was asked for. Without
+// `otherWindow` there is no window but our own, and the active window's grab finds none.
 class FakeCaptureBackend : public CaptureBackend {
  public:
   struct Call {
@@ -33,6 +34,8 @@ class FakeCaptureBackend : public CaptureBackend {
   QCoro::Task<CaptureGrab> grab(int modeOrMonitor, bool includeCursor) override {
     calls.push_back({modeOrMonitor, includeCursor});
     if (!succeed) co_return CaptureGrab::failure(QStringLiteral("grab refused"));
+    if (modeOrMonitor == kActiveWindowCapture && !otherWindow)
+      co_return CaptureGrab::failure(QStringLiteral("no window to capture"), GrabFailure::noWindow);
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(QColor(10, 200, 30));
     co_return CaptureGrab::success(image);
@@ -40,6 +43,7 @@ class FakeCaptureBackend : public CaptureBackend {
 
   int monitors = 2;
   bool succeed = true;
+  bool otherWindow = true;
   std::vector<Call> calls;
 };
 

@@ -132,6 +132,7 @@ class XvfbCaptureChild : public ::testing::Test {
     const CaptureGrab none = test::run(backend->grab(kActiveWindowCapture, false));
     EXPECT_FALSE(none.ok());
     EXPECT_TRUE(none.error.contains(u"needs another open window"_s)) << none.error.toStdString();
+    EXPECT_EQ(none.failed, GrabFailure::noWindow);
     markActiveAndMovePointer(window.winId(), kPointer);
 
     // The shared-memory grab that the backend takes where it can gives the pixels of Qt's grab.

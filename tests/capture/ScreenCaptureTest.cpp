@@ -104,7 +104,7 @@ TEST(LocalCapture, PutsThePictureFirstInTheGallery) {
                 .dispatch(UpsertGalleryItemAction{
                     GalleryItem::create(u"older.png"_s, QDateTime::currentDateTimeUtc())}));
 
-  const auto item = test::run(captureThisDeviceToGallery(*f.container, 1, true));
+  const auto item = test::run(captureThisDeviceToGallery(*f.container, 1, true)).item;
   ASSERT_TRUE(item);
   EXPECT_EQ(item->fileName, u"Screenshot_2024-05-07_09.04.03.png"_s);
   EXPECT_EQ(item->timestamp, f.now.toUTC());
@@ -117,10 +117,26 @@ TEST(LocalCapture, PutsThePictureFirstInTheGallery) {
   // Nothing goes to any peer.
   EXPECT_TRUE(f.events.isEmpty());
 
-  f.backend->succeed = false;
-  EXPECT_FALSE(test::run(captureThisDeviceToGallery(*f.container, 0, false)));
-  EXPECT_EQ(f.galleryItems().size(), 2);
-  EXPECT_EQ(f.galleryFiles(), QStringList{item->fileName});
+  // A failed grab leaves neither file nor item, and tells window mode without a window from a fault.
+  struct Case {
+    const char* name;
+    bool succeed;
+    bool otherWindow;
+    int modeOrMonitor;
+    GrabFailure failed;
+  };
+  const Case cases[] = {{"grab fails", false, true, 0, GrabFailure::fault},
+                        {"window mode, a window but its grab fails", false, true, kActiveWindowCapture, GrabFailure::fault},
+                        {"window mode, no window but ours", true, false, kActiveWindowCapture, GrabFailure::noWindow}};
+  for (const auto& c : cases) {
+    f.backend->succeed = c.succeed;
+    f.backend->otherWindow = c.otherWindow;
+    const LocalCapture failed = test::run(captureThisDeviceToGallery(*f.container, c.modeOrMonitor, false));
+    EXPECT_FALSE(failed.item) << c.name;
+    EXPECT_EQ(failed.failed, c.failed) << c.name;
+    EXPECT_EQ(f.galleryItems().size(), 2) << c.name;
+    EXPECT_EQ(f.galleryFiles(), QStringList{item->fileName}) << c.name;
+  }
 }
 
 }  // namespace

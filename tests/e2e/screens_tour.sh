@@ -2,7 +2,8 @@
 # Every screen in four looks: light, dark, Arabic (right to left) and Japanese. Each run starts a fresh
 # profile with pictures and a favourite, meets the welcome pages, then walks the capture, gallery,
 # devices, settings and about tabs, the picture viewer and its editor, the quick options, the nearby
-# devices and add-device dialogs, and a pairing request sent by a headless installation beside it.
+# devices and add-device dialogs, a pairing request sent by a headless installation beside it, and the
+# narrow layout's drawer.
 # The screenshots go to <build>/screenshots/screens/<look>-<screen>.png for a look by eye.
 # Usage: screens_tour.sh <build dir>. Runs only inside a network namespace of its own.
 set -euo pipefail
@@ -224,6 +225,15 @@ for spec in light:light:en dark:dark:en ar:light:ar ja:dark:ja; do
   shot pairing
   back PairingRequestPage
   peer_stop "$look"
+
+  # The narrow layout: the menu button at the leading end of the top bar opens the drawer.
+  W=600
+  xdotool windowsize "$wid" "$W" "$H"
+  sleep 1
+  click 24 28
+  shot drawer
+  xdotool key Escape
+  W=1100
 
   kill -TERM "$app_pid"
   wait "$app_pid" || true

@@ -82,7 +82,7 @@ Item {
             const scrim = sheet.Overlay.modal
             verify(scrim, "a scrim of the sheet's own")
             tryVerify(function() { const c = sheet.parent.children; for (let i = 0; i < c.length; ++i)
-                                       if (c[i].color !== undefined && c[i].visible
+                                       if (c[i].objectName === "scrim" && c[i].visible
                                            && Qt.colorEqual(c[i].color, Qt.rgba(0, 0, 0, 0.32))) return true
                                    return false }, 1000, "the dark scrim lies over the page")
         }

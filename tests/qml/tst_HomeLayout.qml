@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Calvane
 
@@ -89,6 +90,19 @@ Item {
             compare(testHome.currentTab, 0)
             compare(Navigator.depth, depth + 1)
             Navigator.pop()
+        }
+
+        // The narrow layout's drawer lays the dialogs' dark scrim over the page, not the style's light veil.
+        function test_the_drawer_darkens_the_page_with_the_dialogs_scrim() {
+            const drawer = findChild(home, "homeDrawer")
+            drawer.open()
+            tryCompare(drawer, "opened", true)
+            const layers = home.Overlay.overlay.children
+            let scrim = null
+            for (let i = 0; i < layers.length; ++i)
+                if (layers[i].visible && layers[i].objectName === "scrim") scrim = layers[i]
+            verify(scrim, "the shared scrim lies over the page")
+            verify(Qt.colorEqual(scrim.color, Qt.rgba(0, 0, 0, 0.32)), "scrim " + scrim.color)
         }
 
         function test_floating_button_follows_the_tab() {

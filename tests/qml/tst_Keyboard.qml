@@ -5,6 +5,8 @@ import Calvane
 
 // Keyboard only: Tab walks the capture page and the devices page in reading order, every stop shows
 // the focus ring and has a name for screen readers; Enter or Space taps a card; arrows move in lists.
+// Dialogs and sheets start on their first field (or their default answer), Tab and Shift+Tab walk
+// them in reading order, Escape closes them, and the keyboard goes back to what opened them.
 Item {
     id: root
     width: 1200
@@ -22,6 +24,29 @@ Item {
     }
     SignalSpy { id: tapSpy; signalName: "tapped" }
 
+    // Dialogs and sheets as the application shows them, over an empty home.
+    NavigatorHost {
+        id: host
+        anchors.fill: parent
+        home: Component { Item {} }
+    }
+    // What opens them here: a button the keyboard presses.
+    Button {
+        id: opener
+        objectName: "opener"
+        x: 1000
+        y: 700
+        text: "Open"
+        property var route: null
+        property int routeId: 0
+        FocusRing {}
+        onClicked: {
+            const url = "qrc:/qt/qml/Calvane/" + route.file
+            routeId = route.kind === "sheet" ? Navigator.showSheet(url, route.props, function() {})
+                                             : Navigator.showDialog(url, route.props, function() {})
+        }
+    }
+
     TestCase {
         name: "Keyboard"
         when: windowShown
@@ -32,6 +57,16 @@ Item {
             tryVerify(() => devices.controller.favoriteCount === 2, 5000)
         }
         function cleanupTestCase() { testData.removeFavorites() }
+        // A dialog a failed check left open would take the keys of the next test.
+        property bool switchedLanguage: false
+        function cleanup() {
+            if (Navigator.depth > 0) {
+                Navigator.popToFirst()
+                wait(400)
+            }
+            if (switchedLanguage) testData.setLanguage("en")
+            switchedLanguage = false
+        }
 
         // The named item a focused item belongs to (a card's inner button is the card).
         function owner(item) {
@@ -39,9 +74,13 @@ Item {
                 if (it.objectName.length > 0 && it.objectName !== "focusRing") return it.objectName
             return ""
         }
+        // The item's own ring, or the one around its background (a button's pill).
         function ringShown(item) {
-            for (let i = 0; i < item.children.length; ++i)
-                if (item.children[i].objectName === "focusRing") return item.children[i].visible
+            for (const holder of [item, item.background]) {
+                if (!holder) continue
+                for (let i = 0; i < holder.children.length; ++i)
+                    if (holder.children[i].objectName === "focusRing") return holder.children[i].visible
+            }
             return false
         }
         // The shown item of that name (a page keeps hidden copies of some, for its other states).
@@ -128,6 +167,127 @@ Item {
             compare(root.Window.activeFocusItem, rows[1])
             keyClick(Qt.Key_Up)
             compare(root.Window.activeFocusItem, rows[0])
+        }
+
+        // The keyboard on the opener as Tab leaves it (a button that had it already keeps its old reason).
+        function tabTo(item) {
+            item.forceActiveFocus(Qt.TabFocusReason)
+            item.focusReason = Qt.TabFocusReason
+            verify(ringShown(item))
+        }
+
+        // The controls of a dialog or sheet in the order Tab (or Shift+Tab) reaches them, from the one
+        // that has the keyboard, once round.
+        function walk(forward, count) {
+            const stops = []
+            for (let i = 0; i < count; ++i) {
+                const item = root.Window.activeFocusItem
+                verify(item, "something has the keyboard")
+                verify(ringShown(item), owner(item) + " shows where the keyboard is")
+                verify(item.Accessible.name.length > 0, owner(item) + " has an accessible name")
+                stops.push(owner(item))
+                if (forward) keyClick(Qt.Key_Tab)
+                else keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            }
+            return stops
+        }
+
+        function test_dialogs_and_sheets_walk_in_reading_order_and_give_the_keyboard_back_data() {
+            const favorite = { id: "fav-k", fingerprint: "fp-keys-9", ip: "10.0.0.23", port: 41283, alias: "Studio PC",
+                               deviceType: "windows", deviceModel: "Windows 11", pairId: "p9", allowCapture: true,
+                               hideDevice: false, monitor: null, editedAlias: null }
+            return [
+                { tag: "text input", file: "TextInputDialog.qml", props: { titleText: "Name", initialText: "Office" },
+                  order: ["textInputField", "textInputCancel", "textInputOk"], first: "textInputField" },
+                { tag: "text input, mirrored", language: "ar", file: "TextInputDialog.qml",
+                  props: { titleText: "Name", initialText: "Office" },
+                  order: ["textInputField", "textInputCancel", "textInputOk"], first: "textInputField" },
+                { tag: "confirmation", file: "ConfirmDialog.qml",
+                  props: { titleText: "Delete?", message: "studio.png", destructive: true },
+                  order: ["confirmCancel", "confirmOk"], first: "confirmOk" },
+                { tag: "add device", file: "AddDeviceDialog.qml", props: {},
+                  order: ["addressField", "addDeviceCancel", "addDeviceConfirm"], first: "addressField" },
+                { tag: "edit favourite", file: "EditFavoriteDialog.qml", props: { favorite: favorite },
+                  order: ["editNameButton", "allowCaptureBox", "hideDeviceSwitch", "editFavoriteCancel", "editFavoriteOk"],
+                  first: "editNameButton" },
+                // No field and no device found yet: the look-up row has the keyboard.
+                { tag: "nearby devices", file: "NearbyDevicesDialog.qml", props: {},
+                  order: ["nearbyRefresh", "lookUpAddress", "nearbyCancel"], first: "lookUpAddress" },
+                { tag: "pairing sheet", kind: "sheet", file: "MessageSheet.qml",
+                  props: { title: "Pair with Studio PC?", subtitle: "x", buttonLabel: "Send Pairing Request" },
+                  order: ["messageSheetButton"], first: "messageSheetButton" },
+                { tag: "quick options", kind: "sheet", file: "QuickOptionsSheet.qml", props: { home: testHome },
+                  order: ["includeCursorSwitch", "previewCapturesSwitch", "quickOptionsClose"], first: "includeCursorSwitch" },
+            ]
+        }
+        function test_dialogs_and_sheets_walk_in_reading_order_and_give_the_keyboard_back(data) {
+            if (data.language) {
+                testData.setLanguage(data.language)
+                switchedLanguage = true
+            }
+            opener.route = data
+            tabTo(opener)
+            keyClick(Qt.Key_Space)
+            const view = host.viewOf(opener.routeId)
+            verify(view, data.file)
+            tryCompare(view, "opened", true)
+            // The first field, or the default answer, has the keyboard, with its ring: it was opened
+            // from the keyboard.
+            tryCompare(root.Window, "activeFocusItem", findChild(view, data.first))
+            // Tab walks round in reading order; Shift+Tab walks back the same way.
+            const n = data.order.length
+            const start = data.order.indexOf(data.first)
+            const at = (k) => data.order[((start + k) % n + n) % n]
+            const forward = [], backward = []
+            for (let k = 0; k <= n; ++k) forward.push(at(k))
+            for (let k = 0; k <= n; ++k) backward.push(at(1 - k))
+            compare(walk(true, n + 1), forward)
+            compare(walk(false, n + 1), backward)
+            // The answers stand in their reading order: from the left, or from the right when mirrored.
+            const answers = data.order.filter((name) => /Cancel$|Ok$|Confirm$/.test(name))
+                                     .map((name) => findChild(view, name).mapToItem(root, 0, 0).x)
+            for (let i = 1; i < answers.length; ++i)
+                verify(data.language === "ar" ? answers[i] < answers[i - 1] : answers[i] > answers[i - 1],
+                       "answer " + i + " stands after answer " + (i - 1))
+            // Escape closes it, and the keyboard goes back to the button that opened it, ring and all.
+            keyClick(Qt.Key_Escape)
+            tryCompare(view, "visible", false)
+            tryCompare(root.Window, "activeFocusItem", opener)
+            verify(ringShown(opener), "the opener shows the keyboard again")
+        }
+
+        // The nearby-devices dialog hands over to the add-device dialog as it closes: the keyboard goes on
+        // to the address field, and from there back to the button that opened the first one.
+        function test_a_dialog_that_hands_over_to_another_gives_the_keyboard_back_to_the_first_opener() {
+            opener.route = { file: "NearbyDevicesDialog.qml", props: {} }
+            tabTo(opener)
+            keyClick(Qt.Key_Space)
+            tryVerify(() => owner(root.Window.activeFocusItem) === "lookUpAddress")
+            keyClick(Qt.Key_Space)
+            tryVerify(() => owner(root.Window.activeFocusItem) === "addressField")
+            verify(ringShown(root.Window.activeFocusItem))
+            compare(host.viewOf(Navigator.topRoute).objectName, "addDeviceDialog")
+            keyClick(Qt.Key_Escape)
+            tryCompare(root.Window, "activeFocusItem", opener)
+            verify(ringShown(opener))
+        }
+
+        // Opened by a click, the dialog shows no ring until Tab is pressed, and the keyboard comes back
+        // to the button without one.
+        function test_a_dialog_opened_by_the_mouse_shows_no_ring_until_tab() {
+            opener.route = { file: "ConfirmDialog.qml", props: { titleText: "Delete?", message: "x" } }
+            mouseClick(opener)
+            const view = host.viewOf(opener.routeId)
+            tryCompare(view, "opened", true)
+            const ok = findChild(view, "confirmOk")
+            tryCompare(root.Window, "activeFocusItem", ok)
+            verify(!ringShown(ok))
+            keyClick(Qt.Key_Tab)
+            verify(ringShown(findChild(view, "confirmCancel")))
+            keyClick(Qt.Key_Escape)
+            tryCompare(view, "visible", false)
+            tryCompare(root.Window, "activeFocusItem", opener)
+            verify(!ringShown(opener))
         }
     }
 }

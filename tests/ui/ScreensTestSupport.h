@@ -72,9 +72,9 @@ struct ScreensFixture {
       events.push_back(QStringLiteral("wait %1").arg(ms));
       co_return;
     };
-    capture->captureLocal = [this](int mode, bool cursor) -> QCoro::Task<std::optional<GalleryItem>> {
+    capture->captureLocal = [this](int mode, bool cursor) -> QCoro::Task<LocalCapture> {
       events.push_back(QStringLiteral("capture %1 %2").arg(mode).arg(cursor));
-      co_return localResult;
+      co_return localResult ? LocalCapture::of(*localResult) : LocalCapture::failure(localFailure);
     };
     capture->openImageViewer = [this](QList<GalleryItem> items, int index, QString tag) {
       viewerItems = items;
@@ -131,6 +131,7 @@ struct ScreensFixture {
   QString viewerTag;
   bool windowVisible = true;
   std::optional<GalleryItem> localResult;
+  GrabFailure localFailure = GrabFailure::fault;  // why the local capture fails without localResult
 };
 
 }  // namespace calvane::test

@@ -155,7 +155,10 @@ CaptureGrab LinuxCaptureBackend::grabMonitor(int index, bool includeCursor) {
 
 CaptureGrab LinuxCaptureBackend::grabActiveWindow(bool includeCursor) {
   const auto window = x11::activeWindow();
-  if (!window) return CaptureGrab::failure(QStringLiteral("No window to capture: window mode needs another open window"));
+  if (!window) {
+    return CaptureGrab::failure(QStringLiteral("No window to capture: window mode needs another open window"),
+                                GrabFailure::noWindow);
+  }
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return CaptureGrab::failure(kNoDisplay);
   // grabWindow takes the window's own coordinates in device-independent pixels.

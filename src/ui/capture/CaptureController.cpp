@@ -375,22 +375,25 @@ QCoro::Task<> CaptureController::captureThisDevice() {
   const int modeArgument = captureTargetKind() == 1 ? kActiveWindowCapture : m_thisDeviceMonitor.value_or(0);
   const bool includeCursor = m_container->read(settingsProvider).state().includeCursor;
   const bool preview = m_container->read(settingsProvider).state().previewCaptures;
-  std::optional<GalleryItem> item;
+  LocalCapture capture;
   std::exception_ptr failure;
   try {
-    item = co_await seams->captureLocal(modeArgument, includeCursor);
+    capture = co_await seams->captureLocal(modeArgument, includeCursor);
   } catch (...) {
     failure = std::current_exception();
   }
   if (windowWasVisible) seams->showMainWindow();
   if (failure) kLog.warning(u"Local capture failed"_s, exceptionText(failure));
   if (!self) co_return;
-  if (!item) {
-    seams->showError(LocaleSettings::instance().currentTranslations()->text(
-        u"captureFailed"_s, {{u"device"_s, deviceTypeLabel(DeviceType::thisDevice)}}));
+  const auto texts = LocaleSettings::instance().currentTranslations();
+  if (!capture.item) {
+    // Window mode with no window but our own is something the user can mend: say what it needs.
+    const bool noWindow = !failure && capture.failed == GrabFailure::noWindow;
+    seams->showError(noWindow ? texts->text(u"windowModeNeedsWindow"_s)
+                              : texts->text(u"captureFailed"_s,
+                                            {{u"device"_s, deviceTypeLabel(DeviceType::thisDevice)}}));
     co_return;
   }
-  const auto texts = LocaleSettings::instance().currentTranslations();
   if (!preview) {
     seams->showInfo(texts->text(u"screenshotAddedToGallery"_s),
                     SnackBarAction{texts->text(u"show"_s), [self] {

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "common/SnackBar.h"
+#include "capture/ScreenCapture.h"
 #include "discovery/CaptureTargets.h"
 #include "model/Device.h"
 #include "model/GalleryItem.h"
@@ -40,9 +41,9 @@ struct CapturePageSeams {
   std::function<void()> hideMainWindow;
   std::function<void()> showMainWindow;
   std::function<QCoro::Task<>(int ms)> delay;
-  // This computer's screen (monitor index) or front window (-1) into a new gallery item; nothing when
-  // the grab failed.
-  std::function<QCoro::Task<std::optional<GalleryItem>>(int modeOrMonitor, bool includeCursor)> captureLocal;
+  // This computer's screen (monitor index) or front window (-1) into a new gallery item; no item when
+  // the grab failed, with the reason.
+  std::function<QCoro::Task<LocalCapture>(int modeOrMonitor, bool includeCursor)> captureLocal;
   std::function<void(QList<GalleryItem> items, int initialIndex, QString heroTag)> openImageViewer;
   std::function<void(const QString&)> showError;
   std::function<void(const QString&, std::optional<SnackBarAction>)> showInfo;

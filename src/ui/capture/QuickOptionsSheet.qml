@@ -9,16 +9,20 @@ SheetPanel {
     property var home
     title: Tr.text("quickOptions", Tr.revision)
     maximumWidth: 440
+    firstFocus: cursorSwitch
 
     ColumnLayout {
         width: parent.width
         spacing: 0
         Item { Layout.preferredHeight: 10 }
         Switch {
+            id: cursorSwitch
             objectName: "includeCursorSwitch"
             Layout.fillWidth: true
             Layout.leftMargin: 26 - 16
             Layout.rightMargin: 22 - 16
+            Accessible.name: text
+            FocusRing { cornerRadius: 8; gap: -2 }
             text: Tr.text("includeCursor", Tr.revision)
             checked: sheet.home ? sheet.home.includeCursor : false
             onToggled: if (sheet.home) sheet.home.setIncludeCursor(checked)
@@ -28,6 +32,8 @@ SheetPanel {
             Layout.fillWidth: true
             Layout.leftMargin: 26 - 16
             Layout.rightMargin: 22 - 16
+            Accessible.name: text
+            FocusRing { cornerRadius: 8; gap: -2 }
             text: Tr.text("showCapturePreview", Tr.revision)
             checked: sheet.home ? sheet.home.previewCaptures : false
             onToggled: if (sheet.home) sheet.home.setPreviewCaptures(checked)

@@ -9,6 +9,7 @@ DialogFrame {
     id: dialog
     property string message
     property bool destructive: false
+    firstFocus: okButton
 
     Label {
         Layout.fillWidth: true
@@ -17,18 +18,17 @@ DialogFrame {
         wrapMode: Text.Wrap
     }
     actions: [
-        Item { Layout.preferredWidth: 8 },
-        FilledButton {
-            objectName: "confirmOk"
-            destructive: dialog.destructive
-            text: Tr.text(dialog.destructive ? "delete" : "ok", Tr.revision)
-            onClicked: dialog.finish(true)
-        },
         TextButton {
             objectName: "confirmCancel"
             text: Tr.text("cancel", Tr.revision)
             onClicked: dialog.finish(false)
         },
-        Item { Layout.fillWidth: true }
+        FilledButton {
+            id: okButton
+            objectName: "confirmOk"
+            destructive: dialog.destructive
+            text: Tr.text(dialog.destructive ? "delete" : "ok", Tr.revision)
+            onClicked: dialog.finish(true)
+        }
     ]
 }

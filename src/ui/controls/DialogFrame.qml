@@ -5,14 +5,30 @@ import Calvane
 
 // An alert dialog: title and content at most 372 px wide; the content scrolls when it is too tall.
 // close(result) ends its route with the result; a tap outside or Escape ends it without one.
+// The keyboard: Tab walks the title row, the content, then the answers, in reading order; it starts on
+// `firstFocus` (the first field, or the default answer where there is none).
 Dialog {
     id: frame
     property int routeId: 0
     property string titleText
     default property alias body: bodyColumn.data
+    // The answers in their visual order, the confirming one last.
     property alias actions: actionRow.data
+    property Item firstFocus: null
+    // Tab when the control that opened the dialog showed its focus ring (the navigator's host says):
+    // the first control shows its ring too.
+    property int openingFocusReason: Qt.OtherFocusReason
 
     function finish(result) { Navigator.finish(routeId, result) }
+
+    focus: true
+    onOpened: Ui.giveFocus(firstFocus, openingFocusReason)
+    // Tab follows the order of the popup's parts: a dialog that brings a title row of its own sets it
+    // after the content and the answers, so it is put back in front of them.
+    Component.onCompleted: {
+        Ui.putBefore(header, contentItem)
+        Ui.putBefore(contentItem, footer)
+    }
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -21,8 +37,7 @@ Dialog {
     width: Math.min(372 + leftPadding + rightPadding, parent ? parent.width - 32 : 420)
     title: titleText
     background: Rectangle { color: Colors.surfaceContainer; radius: 28 }
-    // The style's veil is a light grey in a dark theme; a scrim darkens the page behind in both.
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
+    Overlay.modal: Scrim {}
     // The style's own title band is painted in its fixed dialog colour; this one lets the dialog's
     // surface show through, so the title follows the scheme in light and dark themes alike.
     // A popup lives on the overlay, outside the window's mirrored tree: each part mirrors itself.
@@ -55,6 +70,7 @@ Dialog {
     }
     // The answers sit at the end of the row, the confirming one last, clear of the rounded corner; the
     // row's own margins take the place of the padding below the content, so the dialog keeps its height.
+    // Their order is the reading order, which Tab follows; a mirrored row keeps it.
     bottomPadding: actionRow.children.length > 0 ? 0 : 24
     footer: Item {
         LayoutMirroring.enabled: Tr.rightToLeft
@@ -68,7 +84,6 @@ Dialog {
             anchors.rightMargin: 16
             anchors.top: parent.top
             anchors.topMargin: 8
-            layoutDirection: Qt.RightToLeft
             spacing: 8
         }
     }

@@ -15,6 +15,7 @@ Button {
 
     highlighted: true
     font.capitalization: Font.MixedCase
+    Accessible.name: text
     Material.accent: fill
     Material.foreground: content
     icon.color: content
@@ -39,6 +40,13 @@ Button {
             radius: parent.radius
             color: button.content
             opacity: button.down ? 0.12 : (button.hovered || button.visualFocus) ? 0.08 : 0
+        }
+        // Around the pill, which the style's insets keep smaller than the button.
+        FocusRing {
+            target: button
+            width: parent.width + 2 * gap
+            height: parent.height + 2 * gap
+            cornerRadius: parent.radius
         }
     }
 }

@@ -8,6 +8,7 @@ SheetPanel {
     property string buttonLabel
     maximumWidth: 440
     panelPaddingBottom: 26
+    firstFocus: sheetButton
 
     FilledButton {
         id: sheetButton

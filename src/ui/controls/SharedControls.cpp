@@ -39,6 +39,15 @@ QString deviceTypeLabel(DeviceType type) {
   return index < names.size() ? names.at(index) : deviceTypeName(type);
 }
 
+void giveFocus(QQuickItem* item, Qt::FocusReason reason) {
+  if (!item) return;
+  item->forceActiveFocus(reason);
+  // An item that had the focus already keeps the reason it got it for (Qt sends no second focus-in):
+  // controls and text fields take the new one as their property.
+  if (item->hasActiveFocus() && item->metaObject()->indexOfProperty("focusReason") >= 0)
+    item->setProperty("focusReason", QVariant::fromValue(reason));
+}
+
 QVariantMap UiHelpers::centeredLayout(double availableWidth, double leftPadding, double rightPadding) const {
   const auto layout = centeredContentLayout(availableWidth, QMarginsF(leftPadding, 0, rightPadding, 0));
   return {{QStringLiteral("width"), layout.width},

@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QMarginsF>
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantMap>
 
@@ -31,6 +32,9 @@ bool isCompactWidth(double width);
 QString truncateWithEllipsis(const QString& text);
 // The type's name in the current language.
 QString deviceTypeLabel(DeviceType type);
+// Gives `item` the keyboard for `reason`, and tells a control that already had it the new reason, so
+// that its focus ring shows (or hides) as that reason says.
+void giveFocus(QQuickItem* item, Qt::FocusReason reason);
 
 // The same helpers for QML (the "Ui" singleton).
 class UiHelpers : public QObject {
@@ -47,6 +51,13 @@ class UiHelpers : public QObject {
   Q_INVOKABLE QVariantMap centeredLayout(double availableWidth, double leftPadding = 0, double rightPadding = 0) const;
   Q_INVOKABLE QString truncate(const QString& text) const { return truncateWithEllipsis(text); }
   Q_INVOKABLE QString deviceTypeName(int index) const;
+  Q_INVOKABLE void giveFocus(QQuickItem* item, int reason) const {
+    calvane::giveFocus(item, static_cast<Qt::FocusReason>(reason));
+  }
+  // Puts `item` just before its sibling among their parent's children, where Tab meets it first.
+  Q_INVOKABLE void putBefore(QQuickItem* item, QQuickItem* sibling) const {
+    if (item && sibling && item != sibling && item->parentItem() == sibling->parentItem()) item->stackBefore(sibling);
+  }
 };
 
 }  // namespace calvane

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Calvane
 
 // A modal bottom sheet: a SheetCard centred at the bottom, at most maximumWidth wide. A tap outside
-// closes it without a result; close(result) ends its route with one.
+// closes it without a result; close(result) ends its route with one. Tab walks its controls in reading
+// order, starting on `firstFocus` (the first field, or the sheet's button where there is none).
 Popup {
     id: sheet
     property int routeId: 0
@@ -13,8 +14,14 @@ Popup {
     property bool errorStyle: false
     property real panelPaddingBottom: 16
     default property alias content: card.content
+    property Item firstFocus: null
+    // Tab when the control that opened the sheet showed its focus ring (the navigator's host says).
+    property int openingFocusReason: Qt.OtherFocusReason
 
     function finish(result) { Navigator.finish(routeId, result) }
+
+    focus: true
+    onOpened: Ui.giveFocus(firstFocus, openingFocusReason)
 
     parent: Overlay.overlay
     modal: true
@@ -26,9 +33,7 @@ Popup {
     y: parent ? parent.height - height : 0
     height: Math.min(card.implicitHeight, parent ? parent.height : card.implicitHeight)
     background: Item {}
-    // The style's veil is a light grey that washes a dark page out; the dialogs' scrim darkens the
-    // page behind in both themes.
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
+    Overlay.modal: Scrim {}
 
     enter: Transition { NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0
                                           to: sheet.parent ? sheet.parent.height - sheet.height : 0

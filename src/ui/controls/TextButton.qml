@@ -13,6 +13,7 @@ Button {
 
     flat: true
     font.capitalization: Font.MixedCase
+    Accessible.name: text
     icon.color: content
 
     contentItem: IconLabel {
@@ -24,11 +25,22 @@ Button {
         font: button.font
         color: button.enabled ? button.content : Colors.withAlpha(Colors.contentOnSurface, 0.38)
     }
-    background: Rectangle {
+    background: Item {
         implicitWidth: 64
         implicitHeight: 40
-        radius: height / 2
-        color: button.content
-        opacity: button.down ? 0.12 : (button.hovered || button.visualFocus) ? 0.08 : 0
+        // The state layer: the label's colour, faint when hovered or focused, stronger when pressed.
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: button.content
+            opacity: button.down ? 0.12 : (button.hovered || button.visualFocus) ? 0.08 : 0
+        }
+        // Around the pill, which the style's insets keep smaller than the button.
+        FocusRing {
+            target: button
+            width: parent.width + 2 * gap
+            height: parent.height + 2 * gap
+            cornerRadius: parent.height / 2
+        }
     }
 }

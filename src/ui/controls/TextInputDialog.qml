@@ -10,7 +10,7 @@ DialogFrame {
     property bool obscure: false
 
     // The field takes the keyboard as soon as the dialog shows.
-    onOpened: field.forceActiveFocus()
+    firstFocus: field
 
     function submit() {
         if (!visible) return
@@ -23,13 +23,12 @@ DialogFrame {
         Layout.fillWidth: true
         text: dialog.initialText
         echoMode: dialog.obscure ? TextInput.Password : TextInput.Normal
-        focus: true
+        Accessible.name: dialog.titleText
         onAccepted: dialog.submit()
+        FocusRing { cornerRadius: 4 }
     }
     actions: [
-        Item { Layout.preferredWidth: 8 },
-        FilledButton { objectName: "textInputOk"; text: Tr.text("ok", Tr.revision); onClicked: dialog.submit() },
         TextButton { objectName: "textInputCancel"; text: Tr.text("cancel", Tr.revision); onClicked: dialog.finish(undefined) },
-        Item { Layout.fillWidth: true }
+        FilledButton { objectName: "textInputOk"; text: Tr.text("ok", Tr.revision); onClicked: dialog.submit() }
     ]
 }

@@ -12,7 +12,7 @@ DialogFrame {
     titleText: Tr.text("lookUpIpAddress", Tr.revision)
 
     AddDeviceController { id: ownController; routeId: dialog.routeId }
-    onOpened: addressField.forceActiveFocus()
+    firstFocus: addressField
 
     Label {
         Layout.fillWidth: true
@@ -27,10 +27,12 @@ DialogFrame {
         Layout.fillWidth: true
         placeholderText: Tr.text("ipPortPlaceholder", Tr.revision)
         enabled: !dialog.controller.busy
-        focus: true
         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
         onAccepted: dialog.controller.submit(text)
         Accessible.name: Tr.text("lookUpIpAddress", Tr.revision)
+        FocusRing { cornerRadius: 4 }
+        // Disabled while the look-up runs, the field loses the keyboard; it takes it back after.
+        onEnabledChanged: if (enabled && dialog.opened) forceActiveFocus()
     }
     // While the probe waits (up to the client's time-out for a silent address) a bar runs under the
     // field, so the disabled field does not read as a hang.
@@ -65,16 +67,16 @@ DialogFrame {
     }
 
     actions: [
+        TextButton {
+            objectName: "addDeviceCancel"
+            text: Tr.text("cancel", Tr.revision)
+            onClicked: dialog.finish(undefined)
+        },
         FilledButton {
             objectName: "addDeviceConfirm"
             enabled: !dialog.controller.busy
             text: Tr.text("ok", Tr.revision)
             onClicked: dialog.controller.submit(addressField.text)
-        },
-        TextButton {
-            objectName: "addDeviceCancel"
-            text: Tr.text("cancel", Tr.revision)
-            onClicked: dialog.finish(undefined)
         }
     ]
 }

@@ -11,8 +11,16 @@ DialogFrame {
     property alias favorite: editor.favorite
 
     EditFavoriteDialogState { id: editor }
+    // The name comes first: its edit button, which turns into the field.
+    firstFocus: editNameButton
 
-    function commitName() { nameField.text = editor.commitName(nameField.text) }
+    // The field goes with the edit; the keyboard goes back to the edit button the way it came.
+    function commitName() {
+        const reason = nameField.focusReason
+        const hadKeyboard = nameField.activeFocus || confirmNameButton.activeFocus
+        nameField.text = editor.commitName(nameField.text)
+        if (hadKeyboard) Ui.giveFocus(editNameButton, reason)
+    }
 
     header: RowLayout {
         spacing: 4
@@ -29,15 +37,18 @@ DialogFrame {
             maximumLineCount: 1
         }
         ToolButton {
+            id: editNameButton
             objectName: "editNameButton"
             visible: !editor.editing
             Layout.topMargin: 16
             ToolTip.visible: hovered
             ToolTip.text: Tr.text("editName", Tr.revision)
+            Accessible.name: ToolTip.text
+            FocusRing { cornerRadius: 20 }
             contentItem: Icon { name: "edit"; color: Colors.contentOnSurface }
             onClicked: {
                 editor.editing = true
-                nameField.forceActiveFocus()
+                Ui.giveFocus(nameField, editNameButton.focusReason)
             }
         }
         TextField {
@@ -47,12 +58,17 @@ DialogFrame {
             Layout.fillWidth: true
             Layout.topMargin: 16
             text: editor.name
+            Accessible.name: Tr.text("editName", Tr.revision)
+            FocusRing { cornerRadius: 4 }
             onAccepted: dialog.commitName()
         }
         ToolButton {
+            id: confirmNameButton
             objectName: "confirmNameButton"
             visible: editor.editing
             Layout.topMargin: 16
+            Accessible.name: Tr.text("done", Tr.revision)
+            FocusRing { cornerRadius: 20 }
             contentItem: Icon { name: "check"; color: Colors.contentOnSurface }
             onClicked: dialog.commitName()
         }
@@ -74,6 +90,8 @@ DialogFrame {
             checked: editor.captureEditable && editor.allowCapture
             text: Tr.text("screenCapture", Tr.revision) + (editor.captureEditable ? "" : " *")
             onToggled: editor.allowCapture = checked
+            Accessible.name: text
+            FocusRing { cornerRadius: 8 }
         }
         Icon {
             name: "capture"
@@ -100,22 +118,22 @@ DialogFrame {
         Switch {
             objectName: "hideDeviceSwitch"
             checked: editor.hideDevice
+            Accessible.name: Tr.text("hideFromList", Tr.revision)
             onToggled: editor.hideDevice = checked
+            FocusRing { cornerRadius: 8 }
         }
     }
 
     actions: [
-        Item { Layout.preferredWidth: 8 },
-        FilledButton {
-            objectName: "editFavoriteOk"
-            text: Tr.text("ok", Tr.revision)
-            onClicked: dialog.finish(editor.saveToMap(nameField.text))
-        },
         TextButton {
             objectName: "editFavoriteCancel"
             text: Tr.text("cancel", Tr.revision)
             onClicked: dialog.finish(undefined)
         },
-        Item { Layout.fillWidth: true }
+        FilledButton {
+            objectName: "editFavoriteOk"
+            text: Tr.text("ok", Tr.revision)
+            onClicked: dialog.finish(editor.saveToMap(nameField.text))
+        }
     ]
 }

@@ -15,6 +15,18 @@ DialogFrame {
     rightMargin: 40
 
     NearbyDevicesController { id: ownController; routeId: dialog.routeId }
+    // No field here: the keyboard starts on the first device found, else on the address look-up.
+    firstFocus: candidates.count > 0 ? candidates.itemAt(0) : lookUpEntry
+
+    // A row of the list: Tab reaches it (a delegate takes no focus of its own), Enter or Space taps it.
+    component DialogRow: ItemDelegate {
+        id: row
+        Layout.fillWidth: true
+        focusPolicy: Qt.StrongFocus
+        Keys.onReturnPressed: row.clicked()
+        Keys.onEnterPressed: row.clicked()
+        FocusRing { cornerRadius: 4; gap: -2 }
+    }
 
     header: RowLayout {
         spacing: 4
@@ -49,10 +61,11 @@ DialogFrame {
         color: Colors.contentOnSurfaceVariant
     }
     Repeater {
+        id: candidates
         model: dialog.controller.candidates
-        delegate: ItemDelegate {
+        delegate: DialogRow {
             objectName: "candidate_" + model.ip
-            Layout.fillWidth: true
+            Accessible.name: model.alias
             contentItem: Row {
                 id: candidateRow
                 spacing: 16
@@ -78,9 +91,10 @@ DialogFrame {
         }
     }
     Divider { Layout.fillWidth: true }
-    ItemDelegate {
+    DialogRow {
+        id: lookUpEntry
         objectName: "lookUpAddress"
-        Layout.fillWidth: true
+        Accessible.name: Tr.text("lookUpIpAddress", Tr.revision)
         contentItem: Row {
             spacing: 16
             Icon { anchors.verticalCenter: parent.verticalCenter; codePoint: 0xE8B6; color: Colors.contentOnSurface }  // search
@@ -94,9 +108,8 @@ DialogFrame {
     }
 
     actions: [
-        Button {
+        TextButton {
             objectName: "nearbyCancel"
-            flat: true
             text: Tr.text("cancel", Tr.revision)
             onClicked: dialog.finish(undefined)
         }

@@ -21,6 +21,8 @@ DialogFrame {
     }
 
     onClosed: if (!accepted) accent.cancel()
+    // The swatches and the wheel take the mouse; the keyboard starts on the default answer.
+    firstFocus: okButton
 
     AccentColorPicker {
         objectName: "accentPicker"
@@ -32,6 +34,8 @@ DialogFrame {
         objectName: "dynamicColorButton"
         flat: true
         Layout.fillWidth: true
+        Accessible.name: Tr.text("dynamicColor", Tr.revision)
+        FocusRing { cornerRadius: 4; gap: -2 }
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
         contentItem: RowLayout {
@@ -52,17 +56,6 @@ DialogFrame {
     }
 
     actions: [
-        Item { Layout.preferredWidth: 8 },
-        FilledButton {
-            objectName: "accentOk"
-            text: Tr.text("ok", Tr.revision)
-            highlighted: true
-            onClicked: {
-                dialog.accepted = true
-                accent.accept()
-                dialog.finish(true)
-            }
-        },
         TextButton {
             objectName: "accentCancel"
             text: Tr.text("cancel", Tr.revision)
@@ -72,6 +65,16 @@ DialogFrame {
                 dialog.finish(undefined)
             }
         },
-        Item { Layout.fillWidth: true }
+        FilledButton {
+            id: okButton
+            objectName: "accentOk"
+            text: Tr.text("ok", Tr.revision)
+            highlighted: true
+            onClicked: {
+                dialog.accepted = true
+                accent.accept()
+                dialog.finish(true)
+            }
+        }
     ]
 }

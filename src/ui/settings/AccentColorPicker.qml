@@ -21,10 +21,14 @@ ColumnLayout {
         background: null
         TabButton {
             objectName: "paletteTab"
+            Accessible.name: text
+            FocusRing { cornerRadius: 4; gap: -2 }
             text: Tr.text("palette", Tr.revision)
         }
         TabButton {
             objectName: "customTab"
+            Accessible.name: text
+            FocusRing { cornerRadius: 4; gap: -2 }
             text: Tr.text("custom", Tr.revision)
         }
     }
@@ -158,6 +162,7 @@ ColumnLayout {
                 id: brightness
                 objectName: "brightnessSlider"
                 Layout.fillWidth: true
+                FocusRing { cornerRadius: 8 }
                 from: 0.05
                 to: 1
                 value: picker.controller ? Math.max(0.05, picker.controller.color.hsvValue) : 1
@@ -183,6 +188,8 @@ ColumnLayout {
             id: code
             objectName: "colorCodeField"
             Layout.fillWidth: true
+            Accessible.name: Tr.text("accentColor", Tr.revision)
+            FocusRing { cornerRadius: 4 }
             text: picker.controller ? picker.controller.colorCode : ""
             inputMethodHints: Qt.ImhNoPredictiveText
             maximumLength: 7
@@ -203,6 +210,8 @@ ColumnLayout {
             objectName: "copyColorCode"
             ToolTip.visible: hovered
             ToolTip.text: Tr.text("copy", Tr.revision)
+            Accessible.name: ToolTip.text
+            FocusRing { cornerRadius: 20 }
             contentItem: Icon { codePoint: 0xE14D; color: Colors.contentOnSurface }
             onClicked: picker.controller.copyCode()
         }

@@ -13,6 +13,8 @@ DialogFrame {
         id: controller
         routeId: dialog.routeId
     }
+    // The keyboard starts on the language in use.
+    firstFocus: choices.checkedButton
 
     header: RowLayout {
         spacing: 4
@@ -34,6 +36,8 @@ DialogFrame {
             Layout.topMargin: 20
             ToolTip.visible: hovered
             ToolTip.text: Tr.text("editTranslation", Tr.revision)
+            Accessible.name: ToolTip.text
+            FocusRing { cornerRadius: 20 }
             contentItem: Icon { name: "edit"; color: Colors.contentOnSurface }
             onClicked: controller.exportTranslation()
         }
@@ -52,17 +56,16 @@ DialogFrame {
             checked: modelData.selected
             text: modelData.name
             onClicked: controller.selectLocale(modelData.tag)
+            Accessible.name: text
+            FocusRing { cornerRadius: 8 }
         }
     }
 
     actions: [
-        Item { Layout.preferredWidth: 8 },
-        Button {
+        TextButton {
             objectName: "languageCancel"
             text: Tr.text("cancel", Tr.revision)
-            flat: true
             onClicked: dialog.finish(undefined)
-        },
-        Item { Layout.fillWidth: true }
+        }
     ]
 }

@@ -19,7 +19,7 @@ DialogFrame {
 
     NetworkSettingsController { id: network; routeId: dialog.routeId }
 
-    onOpened: portField.forceActiveFocus()
+    firstFocus: portField
 
     // The first frame that shows the dialog.
     property bool drawn: false
@@ -63,7 +63,9 @@ DialogFrame {
         Layout.fillWidth: true
         rightPadding: 40
         selectByMouse: true
+        Accessible.name: placeholderText
         onAccepted: dialog.save()
+        FocusRing { cornerRadius: 4 }
         FieldInfoButton {
             hint: field.hint
             anchors.right: parent.right
@@ -127,6 +129,8 @@ DialogFrame {
     Switch {
         objectName: "multicastSwitch"
         Layout.fillWidth: true
+        Accessible.name: text
+        FocusRing { cornerRadius: 8 }
         text: dialog.t("multicastDiscovery")
         checked: network.multicastScan
         onToggled: network.multicastScan = checked
@@ -147,6 +151,8 @@ DialogFrame {
         id: mdnsSwitch
         objectName: "mdnsSwitch"
         Layout.fillWidth: true
+        Accessible.name: text
+        FocusRing { cornerRadius: 8 }
         text: dialog.t("bonjourMdnsDiscovery")
         checked: network.mdnsScan
         onToggled: network.mdnsScan = checked
@@ -167,6 +173,8 @@ DialogFrame {
     Switch {
         objectName: "networkScanSwitch"
         Layout.fillWidth: true
+        Accessible.name: text
+        FocusRing { cornerRadius: 8 }
         text: dialog.t("networkScan")
         checked: network.fullNetScan
         onToggled: network.fullNetScan = checked
@@ -183,13 +191,12 @@ DialogFrame {
     Item { Layout.preferredHeight: 4 }
 
     actions: [
-        Item { Layout.preferredWidth: 8 },
+        TextButton { objectName: "networkSettingsCancel"; text: dialog.t("cancel"); onClicked: dialog.finish(undefined) },
         FilledButton {
             objectName: "networkSettingsOk"
             text: dialog.t("ok")
             enabled: !network.saving
             onClicked: dialog.save()
-        },
-        TextButton { objectName: "networkSettingsCancel"; text: dialog.t("cancel"); onClicked: dialog.finish(undefined) }
+        }
     ]
 }

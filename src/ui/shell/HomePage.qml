@@ -227,6 +227,7 @@ Item {
         width: Math.min(304, home.width * 0.85)
         height: home.height
         background: Rectangle { color: Colors.surfaceContainerLow }
+        Overlay.modal: Scrim {}
         HomeNavigationDrawer {
             width: parent.width
             controller: home.controller

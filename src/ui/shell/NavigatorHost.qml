@@ -17,8 +17,59 @@ Item {
     // place of the default transition; the host keeps the key to itself.
     property bool fading: false
     property var fadingRoutes: ({})
+    // Where the keyboard was when each popup opened ({ popup, item, keyboard }): it goes back there when
+    // the popup has closed, with its ring when it showed one.
+    property var focusOrigins: []
 
     function viewOf(routeId) { return views[routeId] }
+    function popupItemOf(popup) { return popup && popup.contentItem ? popup.contentItem.parent : null }
+    function isInside(item, ancestor) {
+        for (let i = item; i && ancestor; i = i.parent) if (i === ancestor) return true
+        return false
+    }
+    // Whether the item showed where the keyboard is: a control's visual focus, or a ring of its own.
+    function showsRing(item) {
+        if (item.visualFocus !== undefined) return item.visualFocus
+        for (let i = 0; i < item.children.length; ++i)
+            if (item.children[i].objectName === "focusRing") return item.children[i].visible
+        return false
+    }
+    // Where a popup opened now returns the keyboard to: the item that has it when that lies in an open
+    // popup of ours or while none of ours is closing. A popup opened while another closes takes over
+    // where that one came from (the nearby-devices dialog hands over to the add-device dialog, that one
+    // to the pairing sheet): the closing one has let go of the keyboard already.
+    function focusOrigin() {
+        const item = host.Window.activeFocusItem
+        let closing = null
+        for (const origin of focusOrigins) {
+            if (host.isOpen(origin.popup)) {
+                if (host.isInside(item, host.popupItemOf(origin.popup))) return { item: item, keyboard: host.showsRing(item) }
+            } else {
+                closing = origin
+            }
+        }
+        if (closing) return { item: closing.item, keyboard: closing.keyboard }
+        return { item: item, keyboard: !!item && host.showsRing(item) }
+    }
+    function isOpen(popup) {
+        for (const routeId in popups) if (views[routeId] === popup) return true
+        return false
+    }
+    function returnFocus(popup) {
+        const at = focusOrigins.findIndex((o) => o.popup === popup)
+        if (at < 0) return
+        const origin = focusOrigins[at]
+        focusOrigins.splice(at, 1)
+        // Another of our popups that has the keyboard now keeps it, unless the origin lies in that one.
+        const current = host.Window.activeFocusItem
+        for (const other of focusOrigins) {
+            const inOther = host.popupItemOf(other.popup)
+            if (host.isOpen(other.popup) && host.isInside(current, inOther) && !host.isInside(origin.item, inOther))
+                return
+        }
+        if (origin.item && origin.item.visible && origin.item.enabled)
+            Ui.giveFocus(origin.item, origin.keyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    }
     // The item under the window's overlay that shows one of the routes' popups.
     function ownsPopupItem(item) {
         for (const routeId in popups) {
@@ -78,6 +129,7 @@ Item {
             Navigator.dismissed(routeId)
             return
         }
+        const origin = focusOrigin()
         const popup = component.createObject(host, properties)
         if (!popup) {
             Navigator.dismissed(routeId)
@@ -85,9 +137,13 @@ Item {
         }
         views[routeId] = popup
         popups[routeId] = true
+        focusOrigins.push({ popup: popup, item: origin.item, keyboard: origin.keyboard })
+        if (popup.openingFocusReason !== undefined && origin.keyboard) popup.openingFocusReason = Qt.TabFocusReason
         // Closed by itself (outside tap, Escape): the route ends without a result.
         popup.closed.connect(function() {
-            if (host && host.views[routeId] === popup) Navigator.dismissed(routeId)
+            if (!host) return
+            if (host.views[routeId] === popup) Navigator.dismissed(routeId)
+            host.returnFocus(popup)
         })
         popup.open()
     }

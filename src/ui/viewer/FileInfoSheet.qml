@@ -11,6 +11,7 @@ SheetPanel {
     title: Tr.text("fileInfoAlt", Tr.revision)
     maximumWidth: 460
     dim: false
+    firstFocus: closeButton
 
     FileInfoController {
         id: info
@@ -47,6 +48,7 @@ SheetPanel {
         Divider { Layout.fillWidth: true; implicitHeight: 16 }
         Item { Layout.preferredHeight: 7 }
         FilledButton {
+            id: closeButton
             objectName: "fileInfoClose"
             Layout.alignment: Qt.AlignHCenter
             text: Tr.text("close", Tr.revision)

@@ -248,17 +248,25 @@ TEST_F(CaptureControllerTest, CaptureOfThisDeviceHidesTheWindowAndReportsTheOutc
     bool preview;
     bool succeeds;
     int mode;
+    GrabFailure failed;
     std::vector<QString> events;
     std::vector<QString> infos;
     std::vector<QString> errors;
   };
   const Case cases[] = {
-      {"success, preview off", false, true, 0, {"hide", "wait 500", "capture 1 0", "show"},
+      {"success, preview off", false, true, 0, GrabFailure::fault, {"hide", "wait 500", "capture 1 0", "show"},
        {"Screenshot added to Gallery"}, {}},
-      {"success, preview on", true, true, 0, {"hide", "wait 500", "capture 1 0", "show", "viewer 0"}, {}, {}},
-      {"window mode", false, true, 1, {"hide", "wait 500", "capture -1 0", "show"}, {"Screenshot added to Gallery"}, {}},
-      {"failure", false, false, 0, {"hide", "wait 500", "capture 1 0", "show"}, {},
+      {"success, preview on", true, true, 0, GrabFailure::fault,
+       {"hide", "wait 500", "capture 1 0", "show", "viewer 0"}, {}, {}},
+      {"window mode", false, true, 1, GrabFailure::fault, {"hide", "wait 500", "capture -1 0", "show"},
+       {"Screenshot added to Gallery"}, {}},
+      {"failure", false, false, 0, GrabFailure::fault, {"hide", "wait 500", "capture 1 0", "show"}, {},
        {"This Device: Screen capture failed"}},
+      {"window mode, a failed grab", false, false, 1, GrabFailure::fault,
+       {"hide", "wait 500", "capture -1 0", "show"}, {}, {"This Device: Screen capture failed"}},
+      // Our own window is hidden for the capture: with no other window the notice says what is needed.
+      {"window mode, no other window", false, false, 1, GrabFailure::noWindow,
+       {"hide", "wait 500", "capture -1 0", "show"}, {}, {"Window mode needs another open window"}},
   };
   for (const auto& k : cases) {
     make(2);
@@ -267,6 +275,7 @@ TEST_F(CaptureControllerTest, CaptureOfThisDeviceHidesTheWindowAndReportsTheOutc
     controller->cycleThisDeviceMonitor();  // the second monitor
     test::run(controller->onCaptureModeChanged(k.mode));
     const auto item = GalleryItem::create("shot.png", QDateTime::currentDateTimeUtc());
+    fixture->localFailure = k.failed;
     if (k.succeeds) {
       fixture->localResult = item;
       test::run(fixture->container->read(galleryProvider).dispatch(UpsertGalleryItemAction{item}));
@@ -306,9 +315,9 @@ TEST_F(CaptureControllerTest, ShowActionOpensThisComputersCapturesOutsideTheTras
 TEST_F(CaptureControllerTest, PageClosedDuringTheCaptureShowsNothingButTheWindowComesBack) {
   make();
   fixture->localResult = GalleryItem::create("x.png", QDateTime::currentDateTimeUtc());
-  fixture->capture->captureLocal = [this](int, bool) -> QCoro::Task<std::optional<GalleryItem>> {
+  fixture->capture->captureLocal = [this](int, bool) -> QCoro::Task<LocalCapture> {
     controller.reset();
-    co_return fixture->localResult;
+    co_return LocalCapture::of(*fixture->localResult);
   };
   test::run(controller->captureThisDevice());
   EXPECT_TRUE(fixture->windowVisible);
