@@ -63,6 +63,9 @@ Dialog {
         LayoutMirroring.childrenInherit: true
         implicitHeight: Math.min(bodyColumn.implicitHeight, frame.parent ? frame.parent.height * 0.6 : 400)
         contentWidth: availableWidth
+        // Only content that does not fit scrolls: a fraction of a pixel of rounding would otherwise
+        // show the bar over the fields whenever the pointer rests on the dialog.
+        ScrollBar.vertical.policy: contentHeight > availableHeight + 1 ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
         ColumnLayout {
             id: bodyColumn
             width: parent ? parent.width : 0
