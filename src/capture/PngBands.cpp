@@ -1,8 +1,9 @@
 #include "capture/PngBands.h"
 
+#include "capture/BandWork.h"
+
 #include <QBuffer>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -213,8 +214,10 @@ bool writePngBands(const QImage& source, int zlibLevel, QIODevice& device, QStri
 
   std::vector<Band> bands = bandsFor(image.height(), rowBytes);
   const Band* lastBand = &bands.back();
-  QtConcurrent::blockingMap(bands, [&image, alpha, level, lastBand](Band& band) {
-    encodeBand(image, alpha, level, &band == lastBand, band);
+  // Never a blocking map: an encode runs on a pool thread itself, and two of them waiting for the
+  // pool's other threads deadlocked a two-core machine.
+  forEachBand(bands.size(), [&bands, &image, alpha, level, lastBand](std::size_t i) {
+    encodeBand(image, alpha, level, &bands[i] == lastBand, bands[i]);
   });
   if (!std::all_of(bands.begin(), bands.end(), [](const Band& b) { return b.ok; }))
     return fail(QStringLiteral("Compressing the picture failed"));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "capture/BandWork.h"
 #include "capture/PngBands.h"
 #include "capture/PrefaultedMemory.h"
 
@@ -158,28 +159,11 @@ void decodeBand(Piece& piece, const Layout layout) {
   inflateEnd(&z);
 }
 
-// The bands go to whoever is free, the calling thread first among them. Pool threads join only where
-// they are idle at once: with the pool busy (thumbnails, an encode) the caller decodes every band
-// itself, as fast as a plain decode, instead of waiting in the queue behind the pool's other work.
+// The bands go to whoever is free, the calling thread first among them (forEachBand): with the pool
+// busy (thumbnails, an encode) the caller decodes every band itself, as fast as a plain decode,
+// instead of waiting in the queue behind the pool's other work.
 void decodeBands(std::vector<Piece>& pieces, const Layout& layout) {
-  std::atomic<size_t> next{0};
-  const auto work = [&pieces, &next, layout] {
-    for (size_t i = next.fetch_add(1); i < pieces.size(); i = next.fetch_add(1)) decodeBand(pieces[i], layout);
-  };
-  // No more helpers than bands beside the caller's, nor than the cores beside its own.
-  const int wanted = std::min(static_cast<int>(pieces.size()) - 1, QThread::idealThreadCount() - 1);
-  // Shared: a helper may still be inside release() when the caller has its last band and returns.
-  const auto finished = std::make_shared<QSemaphore>();
-  int started = 0;
-  for (; started < wanted; ++started) {
-    if (!QThreadPool::globalInstance()->tryStart([&work, finished] {
-          work();
-          finished->release();
-        }))
-      break;
-  }
-  work();
-  finished->acquire(started);
+  forEachBand(pieces.size(), [&pieces, &layout](std::size_t i) { decodeBand(pieces[i], layout); });
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QtEndian>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <utility>
 #include <vector>
 
 #include "capture/PngBands.h"
@@ -193,23 +196,30 @@ TEST(PngBands, BandedDecodeTurnsAwayEveryOtherPngAndEveryDamagedOne) {
   EXPECT_TRUE(readPngBands(good.left(good.size() - 20)).isNull()) << "cut short";
 }
 
-TEST(PngBands, BandedDecodeNeedsNoFreeThreadOfThePool) {
+TEST(PngBands, BandedEncodeAndDecodeNeedNoFreeThreadOfThePool) {
   const QImage screen = photo(1920, 1080);
   const QByteArray png = encodePngBands(screen, 1);
-  // Every thread of the pool waits on work of its own: the picture cache takes the plain decoder then,
-  // and a banded decode asked for all the same runs every band on the caller, with the same pixels,
-  // instead of waiting behind that work.
+  // Every thread of the pool waits on work of its own (two encodes on a two-core machine wait on
+  // each other so): the picture cache takes the plain decoder then, and a banded encode or decode
+  // asked for all the same runs every band on the caller instead of waiting for a pool thread.
   QThreadPool* pool = QThreadPool::globalInstance();
   QSemaphore release;
   for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([&release] { release.acquire(); });
   while (pool->activeThreadCount() < pool->maxThreadCount()) QThread::yieldCurrentThread();
   const bool pays = bandedDecodePays();
-  const QImage banded = readPngBands(png);
+  auto work = std::async(std::launch::async, [&png, &screen] {
+    return std::make_pair(readPngBands(png), encodePngBands(screen, 1));
+  });
+  // Generous: both take well under a second; a wait for the pool would never end on its own.
+  const bool done = work.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
   release.release(pool->maxThreadCount());
+  EXPECT_TRUE(done) << "the bands waited for a pool thread";
+  const auto [banded, encoded] = work.get();
   EXPECT_FALSE(pays) << "with no pool thread idle the plain decoder is quicker";
   pool->waitForDone();
   ASSERT_FALSE(banded.isNull());
   EXPECT_EQ(banded.convertToFormat(QImage::Format_ARGB32), expected(screen));
+  EXPECT_EQ(encoded, png);
 }
 
 TEST(PngBands, CompressesAFlatScreenWellAndRefusesWhatItCannotWrite) {
