@@ -123,7 +123,12 @@ pass "capture: $first arrived in A's gallery (PNG 1920x1080) and the viewer show
 app_mark a
 app_key a Escape
 app_await a 'Route closed: ImageViewer\.qml' 5 >/dev/null
-app_click a $((aw - 44)) $((ah - 44))
+# The floating button comes back as the viewer fades out: on a slow machine a click right after the
+# route closes can come before it is there, as a user's would not. Click again until the sheet opens.
+for _ in 1 2 3 4 5; do
+  app_click a $((aw - 44)) $((ah - 44))
+  for _ in $(seq 20); do app_seen a 'Route opened: QuickOptionsSheet\.qml' && break 2; sleep 0.1; done
+done
 app_await a 'Route opened: QuickOptionsSheet\.qml' >/dev/null
 sleep 0.5
 shots 09 quick-options
