@@ -287,7 +287,8 @@ theme_run() {  # name mode argb -> sets FAB and BG pixel values
   geometry "$wid"
   shot "$1"
   FAB=($(pixel "$out/$1.png" $((X + WIDTH - 16 - 28)) $((Y + HEIGHT - 16 - 28))))
-  BG=($(pixel "$out/$1.png" $((X + 400)) $((Y + 300))))
+  # The page's background below the device list: the list's rows move while its first scan runs.
+  BG=($(pixel "$out/$1.png" $((X + 400)) $((Y + HEIGHT - 100))))
   xdotool windowactivate --sync "$wid" 2>/dev/null || true
   xdotool key --clearmodifiers ctrl+q
   wait_exit 0
