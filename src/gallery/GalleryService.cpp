@@ -28,10 +28,12 @@ GalleryService::GalleryService(state::Container& container)
     : GalleryService(container.readShared(persistenceProvider)) {}
 
 GalleryService::GalleryService(std::shared_ptr<PersistenceService> persistence, GalleryOptions options)
-    : state::Notifier<QList<GalleryItem>>(readGalleryItems(*persistence)),
+    : state::Notifier<GalleryList>(readGalleryItems(*persistence)),
       m_persistence(std::move(persistence)),
       m_options(std::move(options)) {
   if (!m_options.clock) m_options.clock = [] { return QDateTime::currentDateTimeUtc(); };
+  m_ids.reserve(state().size());
+  for (const GalleryItem& item : state()) m_ids.insert(item.id);
 }
 
 const QString& GalleryService::galleryDirectory() const { return m_persistence->galleryDirectory(); }
@@ -40,7 +42,7 @@ QString GalleryService::itemPath(const GalleryItem& item) const {
   return getGalleryItemPath(galleryDirectory(), item);
 }
 
-QCoro::Task<> GalleryService::store(QList<GalleryItem> next, QList<GalleryItem> changed) {
+QCoro::Task<> GalleryService::store(GalleryList next, QList<GalleryItem> changed) {
   // Only the changed items are written (each goes first when new, or replaces its namesake in place);
   // the journal asks for the whole list when it is time to write it anew.
   QList<QJsonObject> maps;
@@ -48,6 +50,7 @@ QCoro::Task<> GalleryService::store(QList<GalleryItem> next, QList<GalleryItem> 
   for (const auto& item : std::as_const(changed)) maps.append(item.toMap());
   const RecordJournal::WholeList whole = [&next] { return galleryMaps(next); };
   co_await m_persistence->galleryJournal().put(maps, whole);
+  for (const auto& item : std::as_const(changed)) m_ids.insert(item.id);
   setState(std::move(next));
 }
 
@@ -98,19 +101,27 @@ QCoro::Task<int> GalleryService::addFiles(const AddGalleryFilesAction& action) {
   if (added.isEmpty()) co_return 0;
   const int count = static_cast<int>(added.size());
   QList<GalleryItem> lastFirst(added.crbegin(), added.crend());
-  co_await store(added + state(), std::move(lastFirst));
+  GalleryList next = state().prepended(added);
+  co_await store(std::move(next), std::move(lastFirst));
   co_return count;
 }
 
 QCoro::Task<> GalleryService::upsert(const UpsertGalleryItemAction& action) {
-  QList<GalleryItem> next = state();
-  const auto it = std::find_if(next.begin(), next.end(),
-                               [&](const GalleryItem& item) { return item.id == action.item.id; });
-  if (it != next.end()) {
-    *it = action.item;
-  } else {
-    next.prepend(action.item);
+  // A new item (a received picture, a capture) goes in front without a search: the index knows its id
+  // is not in the list.
+  GalleryList next;
+  bool replaced = false;
+  if (m_ids.contains(action.item.id)) {
+    QList<GalleryItem> items = state().toList();
+    const auto it = std::find_if(items.begin(), items.end(),
+                                 [&](const GalleryItem& item) { return item.id == action.item.id; });
+    if (it != items.end()) {
+      *it = action.item;
+      next = std::move(items);
+      replaced = true;
+    }
   }
+  if (!replaced) next = state().prepended(action.item);
   // Built before the wait (docs/DEVELOPING.md, "Compiler pitfalls").
   QList<GalleryItem> changed;
   changed << action.item;
@@ -118,7 +129,7 @@ QCoro::Task<> GalleryService::upsert(const UpsertGalleryItemAction& action) {
 }
 
 QCoro::Task<> GalleryService::setWhenDeleted(const SetWhenDeletedAction& action) {
-  QList<GalleryItem> next = state();
+  QList<GalleryItem> next = state().toList();
   QList<GalleryItem> changed;
   for (GalleryItem& item : next) {
     if (!action.predicate(item)) continue;
@@ -147,6 +158,10 @@ QCoro::Task<> GalleryService::deleteItems(const DeleteGalleryItemsAction& action
   const RecordJournal::WholeList whole = [&next] { return galleryMaps(next); };
   co_await m_persistence->galleryJournal().remove(doomedIds, whole);
   for (const QString& path : doomedFiles) QFile::remove(path);
+  // An id leaves the index unless a kept item has it too (a list written with twins).
+  QSet<QString> gone(doomedIds.cbegin(), doomedIds.cend());
+  for (const GalleryItem& item : std::as_const(next)) gone.remove(item.id);
+  for (const QString& id : std::as_const(gone)) m_ids.remove(id);
   setState(std::move(next));
 }
 
@@ -176,7 +191,7 @@ QCoro::Task<> writeGalleryItems(PersistenceService& persistence, const QList<Gal
   return persistence.galleryJournal().rewrite(galleryMaps(items));
 }
 
-QList<QJsonObject> galleryMaps(const QList<GalleryItem>& items) {
+QList<QJsonObject> galleryMaps(const GalleryList& items) {
   QList<QJsonObject> maps;
   maps.reserve(items.size());
   for (const auto& item : items) maps.append(item.toMap());

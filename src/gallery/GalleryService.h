@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <optional>
 
 #include "model/GalleryItem.h"
+#include "model/GalleryList.h"
 #include "common/SerialQueue.h"
 #include "state/Container.h"
 #include "state/Notifier.h"
@@ -62,7 +64,9 @@ struct GalleryOptions {
 // The gallery's list of items, newest first, persisted as "gallery_items". Only the four actions change
 // it; they run one at a time in dispatch order, each from the list its predecessor published, and each
 // stores its change before it publishes the new list. A failed write fails the action and publishes nothing.
-class GalleryService : public state::Notifier<QList<GalleryItem>> {
+// A new item costs the same however long the list is: it goes in front of the shared list, and an index
+// of the ids tells an upsert that it replaces nothing.
+class GalleryService : public state::Notifier<GalleryList> {
  public:
   // Reads persistenceProvider; the first state is the stored list.
   explicit GalleryService(state::Container& container);
@@ -88,7 +92,7 @@ class GalleryService : public state::Notifier<QList<GalleryItem>> {
   QCoro::Task<> purgeExpiredTrash();
 
  private:
-  QCoro::Task<> store(QList<GalleryItem> next, QList<GalleryItem> changed);
+  QCoro::Task<> store(GalleryList next, QList<GalleryItem> changed);
   QCoro::Task<int> addFiles(const AddGalleryFilesAction& action);
   QCoro::Task<> upsert(const UpsertGalleryItemAction& action);
   QCoro::Task<> setWhenDeleted(const SetWhenDeletedAction& action);
@@ -98,6 +102,8 @@ class GalleryService : public state::Notifier<QList<GalleryItem>> {
   std::shared_ptr<PersistenceService> m_persistence;
   GalleryOptions m_options;
   SerialQueue m_queue;
+  // The ids of the published list's items.
+  QSet<QString> m_ids;
 };
 
 inline const state::Provider<GalleryService> galleryProvider{
@@ -107,6 +113,6 @@ inline const state::Provider<GalleryService> galleryProvider{
 // skipped and logged.
 QList<GalleryItem> readGalleryItems(const PersistenceService& persistence);
 QCoro::Task<> writeGalleryItems(PersistenceService& persistence, const QList<GalleryItem>& items);
-QList<QJsonObject> galleryMaps(const QList<GalleryItem>& items);
+QList<QJsonObject> galleryMaps(const GalleryList& items);
 
 }  // namespace calvane

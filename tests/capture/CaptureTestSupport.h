@@ -86,7 +86,7 @@ class CaptureFixture {
 
   QString galleryDir() const { return persistence->galleryDirectory(); }
   QStringList galleryFiles() const { return QDir(galleryDir()).entryList(QDir::Files | QDir::Hidden); }
-  QList<GalleryItem> galleryItems() const { return container->read(galleryProvider).state(); }
+  QList<GalleryItem> galleryItems() const { return container->read(galleryProvider).state().toList(); }
 
   struct Sent {
     QList<CrossFile> files;

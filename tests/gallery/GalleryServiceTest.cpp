@@ -26,7 +26,7 @@ GalleryItem item(const QString& id, const QString& fileName = {}) {
   return GalleryItem{id, fileName.isEmpty() ? id + u".png"_s : fileName, utc(2024, 1, 1, 12, 0, 0)};
 }
 
-QStringList ids(const QList<GalleryItem>& items) {
+QStringList ids(const GalleryList& items) {
   QStringList result;
   for (const auto& i : items) result << i.id;
   return result;
@@ -95,6 +95,41 @@ TEST_F(GalleryServiceTest, UpsertReplacesInPlaceOrPutsTheItemFirst) {
   EXPECT_EQ(gallery.state(), (QList<GalleryItem>{item(u"b"_s), edited}));
   test::run(gallery.dispatch(UpsertGalleryItemAction{item(u"c"_s)}));
   EXPECT_EQ(ids(gallery.state()), (QStringList{u"c"_s, u"b"_s, u"a"_s}));
+  EXPECT_EQ(storedItems(), gallery.state());
+}
+
+// Whatever brought an id into the list (the store, an import, an upsert), an upsert of it replaces that
+// item in place, also in the trash; once deleted, the id goes first again. Of twins (a list written with
+// one id twice) deleting one leaves the id with the other.
+TEST_F(GalleryServiceTest, UpsertReplacesEveryIdInTheListAndNoneThatLeftIt) {
+  const QString source = writeSource(u"imported.png"_s);
+  auto& gallery =
+      start({item(u"stored"_s), item(u"twin"_s, u"twin-1.png"_s), item(u"twin"_s, u"twin-2.png"_s)});
+  test::run(gallery.dispatch(AddGalleryFilesAction{galleryDir(), {source}}));
+  const QString imported = gallery.state()[0].id;
+  test::run(gallery.dispatch(UpsertGalleryItemAction{item(u"upserted"_s)}));
+  const auto isStored = [](const GalleryItem& i) { return i.id == u"stored"_s; };
+  test::run(gallery.dispatch(SetWhenDeletedAction{isStored, now}));
+  test::run(gallery.dispatch(
+      DeleteGalleryItemsAction{[](const GalleryItem& i) { return i.fileName == u"twin-1.png"_s; }}));
+  const QStringList order{u"upserted"_s, imported, u"stored"_s, u"twin"_s};
+  ASSERT_EQ(ids(gallery.state()), order);
+
+  for (qsizetype at = 0; at < order.size(); ++at) {
+    const GalleryItem edited = gallery.state()[at].withVersion(7);
+    test::run(gallery.dispatch(UpsertGalleryItemAction{edited}));
+    EXPECT_EQ(ids(gallery.state()), order) << order[at].toStdString();
+    EXPECT_EQ(gallery.state()[at], edited) << order[at].toStdString();
+  }
+  EXPECT_EQ(gallery.state()[2].whenDeleted, now);
+
+  const auto isUpsertedOrTwin = [](const GalleryItem& i) {
+    return i.id == u"upserted"_s || i.id == u"twin"_s;
+  };
+  test::run(gallery.dispatch(DeleteGalleryItemsAction{isUpsertedOrTwin}));
+  test::run(gallery.dispatch(UpsertGalleryItemAction{item(u"twin"_s)}));
+  test::run(gallery.dispatch(UpsertGalleryItemAction{item(u"upserted"_s)}));
+  EXPECT_EQ(ids(gallery.state()), (QStringList{u"upserted"_s, u"twin"_s, imported, u"stored"_s}));
   EXPECT_EQ(storedItems(), gallery.state());
 }
 

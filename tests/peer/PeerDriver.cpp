@@ -197,7 +197,7 @@ class Driver : public QObject {
       co_await settings.setPort(m_options.port);
       // New items go first and a change either adds or drops items: what came is the front of the list.
       // (Telling it by the ids would cost the time of every upload into a large gallery.)
-      m_container->read(galleryProvider).listen([](const QList<GalleryItem>& before, const QList<GalleryItem>& after) {
+      m_container->read(galleryProvider).listen([](const GalleryList& before, const GalleryList& after) {
         for (qsizetype i = 0; i < after.size() - before.size(); ++i) {
           const GalleryItem& item = after[i];
           say(u"event gallery-added file="_s + oneLine(item.fileName) + u" fingerprint="_s +

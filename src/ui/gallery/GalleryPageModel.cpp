@@ -12,7 +12,7 @@ GalleryFilterMemory& galleryFilterMemory() {
   return memory;
 }
 
-QList<GallerySender> gallerySenders(const QList<GalleryItem>& items, const QList<FavoriteDevice>& favorites,
+QList<GallerySender> gallerySenders(const GalleryList& items, const QList<FavoriteDevice>& favorites,
                                     const QString& thisDeviceName, DeviceType thisDeviceType) {
   QList<GallerySender> found;
   bool ownPictures = false;
@@ -50,7 +50,7 @@ QList<GallerySender> gallerySenders(const QList<GalleryItem>& items, const QList
   return ordered;
 }
 
-GalleryFilterView resolveGalleryFilter(const QList<GalleryItem>& items, const QList<GallerySender>& senders,
+GalleryFilterView resolveGalleryFilter(const GalleryList& items, const QList<GallerySender>& senders,
                                        GalleryFilterMemory& memory) {
   int filter = memory.index;
   if (filter >= 0) {

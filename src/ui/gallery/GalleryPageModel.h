@@ -8,6 +8,7 @@
 #include "model/DeviceType.h"
 #include "model/FavoriteDevice.h"
 #include "model/GalleryItem.h"
+#include "model/GalleryList.h"
 
 namespace calvane {
 
@@ -33,7 +34,7 @@ GalleryFilterMemory& galleryFilterMemory();
 
 // The senders of the pictures outside the trash: favourites first in the favourites' order, the others in
 // the order their newest picture appears, and this computer last when it has pictures.
-QList<GallerySender> gallerySenders(const QList<GalleryItem>& items, const QList<FavoriteDevice>& favorites,
+QList<GallerySender> gallerySenders(const GalleryList& items, const QList<FavoriteDevice>& favorites,
                                     const QString& thisDeviceName, DeviceType thisDeviceType);
 
 struct GalleryFilterView {
@@ -43,7 +44,7 @@ struct GalleryFilterView {
 
 // The filter this build shows and its pictures, from the remembered filter (which it corrects when the
 // sender has gone, or when there is only one sender).
-GalleryFilterView resolveGalleryFilter(const QList<GalleryItem>& items, const QList<GallerySender>& senders,
+GalleryFilterView resolveGalleryFilter(const GalleryList& items, const QList<GallerySender>& senders,
                                        GalleryFilterMemory& memory);
 
 // What choosing a filter leaves in the memory.
