@@ -47,6 +47,24 @@ Item {
             tryVerify(function() { return !Qt.colorEqual(Theme.primary, before) }, 2000, "recoloured at once")
         }
 
+        // From the keyboard: Tab reaches a swatch with its ring, the arrow keys walk the palette and
+        // Space picks the colour, as a click does.
+        function test_swatches_take_the_keyboard() {
+            const dialog = open()
+            const first = inBody(dialog, "swatch_red")
+            verify(first, "the first swatch")
+            first.forceActiveFocus(Qt.TabFocusReason)
+            verify(findChild(first, "focusRing").visible, "ring on the swatch")
+            compare(first.Accessible.name, "red")
+            keyClick(Qt.Key_Right)
+            const second = first.Window.window.activeFocusItem
+            verify(second !== first && second.objectName.indexOf("swatch_") === 0, "the next swatch: " + second.objectName)
+            keyClick(Qt.Key_Space)
+            tryVerify(function() { return !Qt.colorEqual(Theme.primary, before) }, 2000, "picked from the keyboard")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return Qt.colorEqual(Theme.primary, before) }, 2000, "colour back")
+        }
+
         // The views' colours ease over the theme's transition instead of jumping: many steps, then
         // the new scheme's colour.
         function test_the_views_colours_ease_to_the_new_scheme() {

@@ -14,6 +14,21 @@ ColumnLayout {
     LayoutMirroring.enabled: Tr.rightToLeft
     LayoutMirroring.childrenInherit: true
 
+    // A swatch or shade from the keyboard: Enter or Space picks it, the arrow keys go to its
+    // neighbours (mirrored in right-to-left languages). The colour code field takes any other colour.
+    function swatchKey(item, event, choose) {
+        const forward = (event.key === Qt.Key_Right) !== Tr.rightToLeft
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            choose()
+        } else if (event.key === Qt.Key_Left || event.key === Qt.Key_Right) {
+            const next = item.nextItemInFocusChain(forward)
+            if (next && next.parent === item.parent) next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        } else {
+            return
+        }
+        event.accepted = true
+    }
+
     TabBar {
         id: kinds
         objectName: "pickerKinds"
@@ -47,6 +62,7 @@ ColumnLayout {
                 Repeater {
                     model: picker.controller ? picker.controller.palette : []
                     Rectangle {
+                        id: swatch
                         objectName: "swatch_" + modelData.name
                         width: 32
                         height: 32
@@ -54,12 +70,19 @@ ColumnLayout {
                         color: modelData.main
                         border.width: index === picker.selectedColor ? 3 : 0
                         border.color: Colors.contentOnSurface
+                        function choose() {
+                            picker.selectedColor = index
+                            picker.controller.pick(modelData.main)
+                        }
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.name
+                        Accessible.onPressAction: choose()
+                        Keys.onPressed: (event) => picker.swatchKey(swatch, event, choose)
+                        FocusRing { cornerRadius: 16 }
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: {
-                                picker.selectedColor = index
-                                picker.controller.pick(modelData.main)
-                            }
+                            onClicked: swatch.choose()
                         }
                     }
                 }
@@ -70,6 +93,7 @@ ColumnLayout {
                 Repeater {
                     model: picker.controller ? picker.controller.palette[picker.selectedColor].shades : []
                     Rectangle {
+                        id: shade
                         objectName: "shade_" + index
                         width: 24
                         height: 24
@@ -77,13 +101,20 @@ ColumnLayout {
                         color: modelData.color
                         border.width: picker.controller && picker.controller.colorCode === modelData.code ? 2 : 0
                         border.color: Colors.contentOnSurface
-                        ToolTip.visible: shadeArea.containsMouse
+                        ToolTip.visible: shadeArea.containsMouse || activeFocus
                         ToolTip.text: modelData.code
+                        function choose() { picker.controller.pick(modelData.color) }
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.code
+                        Accessible.onPressAction: choose()
+                        Keys.onPressed: (event) => picker.swatchKey(shade, event, choose)
+                        FocusRing { cornerRadius: 4 }
                         MouseArea {
                             id: shadeArea
                             anchors.fill: parent
                             hoverEnabled: true
-                            onClicked: picker.controller.pick(modelData.color)
+                            onClicked: shade.choose()
                         }
                     }
                 }
