@@ -105,6 +105,23 @@ Item {
             verify(Qt.colorEqual(scrim.color, Qt.rgba(0, 0, 0, 0.32)), "scrim " + scrim.color)
         }
 
+        // The drawer sits on the overlay, outside the window's mirrored tree: in Arabic its entries
+        // are mirrored all the same, each icon beside its label at the right.
+        function test_the_drawer_is_mirrored_in_arabic() {
+            testData.setLanguage("ar")
+            tryCompare(Tr, "localeTag", "ar")
+            const drawer = findChild(home, "homeDrawer")
+            drawer.open()
+            tryCompare(drawer, "opened", true)
+            const row = findChild(drawer.contentItem, "drawerEntry0").contentItem
+            const icon = row.children[0].mapToItem(null, 0, 0).x
+            const label = row.children[1].mapToItem(null, 0, 0).x
+            drawer.close()
+            testData.setLanguage("en")
+            tryCompare(Tr, "localeTag", "en")
+            verify(icon > label, "icon at " + icon + ", label at " + label)
+        }
+
         function test_floating_button_follows_the_tab() {
             const fab = findChild(home, "floatingButton")
             testHome.switchHomeTab(1)

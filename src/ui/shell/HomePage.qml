@@ -229,6 +229,9 @@ Item {
         background: Rectangle { color: Colors.surfaceContainerLow }
         Overlay.modal: Scrim {}
         HomeNavigationDrawer {
+            // A drawer lives on the overlay, outside the window's mirrored tree.
+            LayoutMirroring.enabled: Tr.rightToLeft
+            LayoutMirroring.childrenInherit: true
             width: parent.width
             controller: home.controller
             asDrawer: true
