@@ -1,5 +1,6 @@
 #include "ui/controls/ImageCache.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -24,15 +25,6 @@ namespace calvane {
 namespace {
 qint64 costOf(const QImage& image) { return std::max<qint64>(1, image.sizeInBytes()); }
 
-// Screenshots from this application (and its peers) are PNGs of separately deflated bands: those are
-// decoded on every core at once, a whole screen in a few milliseconds, while those cores are free. Null
-// for any other file.
-QImage decodeBanded(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > 256 * 1024 * 1024) return {};
-  return readPngBands(file.readAll());
-}
-
 // The size to decode a picture of `full` pixels to for a request of `requested`: invalid for the full
 // size. Never upscaled while decoding; the view scales up if it must.
 QSize scaledTarget(const QSize& full, const QSize& requested) {
@@ -52,41 +44,47 @@ qint64 nanosecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A PNG goes the way PngDecodeChoice finds quicker at the moment (the bands or the plain reader), and
-// the time it took goes back into that choice; a file the bands cannot read goes to the plain reader.
+// Screenshots from this application (and its peers) are PNGs of separately deflated bands, which
+// readPngBands decodes on every core at once while those cores are free. A PNG goes the way
+// PngDecodeChoice finds quicker at the moment, and the time it took goes back into that choice; a PNG
+// the bands cannot read goes to the plain reader, from the bytes already read. Qt's PNG reader scales
+// only after its full decode, and more slowly than a smooth scale of the decoded picture (a 1920x1080
+// screenshot to 500 wide: 60 ms against 33 + 5), so a PNG is scaled here; other readers (JPEG) decode
+// straight to the smaller size.
 QImage decode(const QString& path, const QSize& requested) {
-  const bool png = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
-  PngDecodeChoice& choice = PngDecodeChoice::shared();
-  auto start = std::chrono::steady_clock::now();
-  if (png && choice.choose() == PngDecodeChoice::Decoder::Banded) {
-    QImage banded = decodeBanded(path);
-    if (!banded.isNull()) {
-      const QSize full = banded.size();
-      // The reader scales a PNG smoothly after its decode; so does this.
-      const QSize target = scaledTarget(full, requested);
-      if (target.isValid()) banded = banded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-      choice.record(PngDecodeChoice::Decoder::Banded, nanosecondsSince(start), qint64(full.width()) * full.height());
-      return banded;
-    }
-    // Not a banded file: only the plain decode below is timed.
-    start = std::chrono::steady_clock::now();
-  }
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  // Qt's PNG reader scales only after its full decode, and more slowly than a smooth scale of the
-  // decoded picture (a 1920x1080 screenshot to 500 wide: 60 ms against 33 + 5): a PNG is scaled
-  // here. Other readers (JPEG) decode straight to the smaller size.
-  if (!png && requested.isValid() && (requested.width() > 0 || requested.height() > 0)) {
+  QFile file(path);
+  if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) || !file.open(QIODevice::ReadOnly) ||
+      file.size() > 256 * 1024 * 1024) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
     const QSize target = scaledTarget(reader.size(), requested);
     if (target.isValid()) reader.setScaledSize(target);
+    return reader.read();
   }
-  QImage image = reader.read();
-  if (png && !image.isNull()) {
-    const QSize full = image.size();
-    const QSize target = scaledTarget(full, requested);
-    if (target.isValid()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    choice.record(PngDecodeChoice::Decoder::Plain, nanosecondsSince(start), qint64(full.width()) * full.height());
+  PngDecodeChoice& choice = PngDecodeChoice::shared();
+  auto start = std::chrono::steady_clock::now();
+  QByteArray bytes = file.readAll();
+  PngDecodeChoice::Decoder decoder = choice.choose();
+  QImage image;
+  if (decoder == PngDecodeChoice::Decoder::Banded) {
+    image = readPngBands(bytes);
+    if (image.isNull()) {
+      // Not a banded file: only the plain decode below is timed.
+      decoder = PngDecodeChoice::Decoder::Plain;
+      start = std::chrono::steady_clock::now();
+    }
   }
+  if (decoder == PngDecodeChoice::Decoder::Plain) {
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    image = reader.read();
+  }
+  if (image.isNull()) return image;
+  const QSize full = image.size();
+  const QSize target = scaledTarget(full, requested);
+  if (target.isValid()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  choice.record(decoder, nanosecondsSince(start), qint64(full.width()) * full.height());
   return image;
 }
 }  // namespace
