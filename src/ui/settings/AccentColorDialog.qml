@@ -21,7 +21,7 @@ DialogFrame {
     }
 
     onClosed: if (!accepted) accent.cancel()
-    // The swatches and the wheel take the mouse; the keyboard starts on the default answer.
+    // The keyboard starts on the default answer; Tab goes back to the swatches and the colour code.
     firstFocus: okButton
 
     AccentColorPicker {
