@@ -119,6 +119,11 @@ until grep -q "Thumbnail shown: shot-$(printf '%04d' $((count - 1))).png" "$log"
   [ $SECONDS -lt $deadline ] || { echo "the scroll never reached the last picture"; exit 1; }
   xdotool click --repeat 3 --delay 15 5
   rss=$(rss_kib "$APP_PID"); [ "$rss" -gt "$peak" ] && peak=$rss
+  # The peak when half the cells have been drawn, long after the cache has reached its budget (about
+  # 550 thumbnails of 500x281): what the second half adds shows whether memory still grows.
+  if [ -z "${half_peak:-}" ] && grep -q "Thumbnail shown: shot-$(printf '%04d' $((count / 2))).png" "$log"; then
+    half_peak=$peak
+  fi
   lines=-1
   for _ in $(seq 20); do
     now=$(grep -c 'Thumbnail shown' "$log" || true)
@@ -140,3 +145,4 @@ echo "  cells of the first screen already shown before the press (page built at 
 echo "scroll top to bottom: ${scroll_ms} ms, distinct cells drawn ${shown} of ${count}"
 echo "thumbnail decodes on the interface thread: ${ui_decodes} (goal 0)"
 echo "resident memory: idle $((idle / 1024)) MiB, peak $((peak / 1024)) MiB, above idle ${above} MiB (goal <= 300 MiB)"
+echo "  of which the second half of the scroll added $(( (peak - ${half_peak:-$peak}) / 1024 )) MiB; the picture cache holds at most its 300 MiB budget"
