@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtTest
 import Calvane
 
-// Keyboard only: Tab walks the capture page and the devices page in reading order, every stop shows
-// the focus ring and has a name for screen readers; Enter or Space taps a card; arrows move in lists.
+// Keyboard only: Tab walks the capture page, the devices page and the welcome pages in reading order,
+// every stop shows the focus ring and has a name for screen readers; Enter or Space taps a card, turns
+// the welcome pages and picks a page dot; arrows move in lists and between the dots.
 // Dialogs and sheets start on their first field (or their default answer), Tab and Shift+Tab walk
 // them in reading order, Escape closes them, and the keyboard goes back to what opened them.
 Item {
@@ -44,6 +45,19 @@ Item {
             const url = "qrc:/qt/qml/Calvane/" + route.file
             routeId = route.kind === "sheet" ? Navigator.showSheet(url, route.props, function() {})
                                              : Navigator.showDialog(url, route.props, function() {})
+        }
+    }
+
+    // The welcome pages over the home page, as at a first start, mirrored in right-to-left languages as
+    // the application's root mirrors them.
+    Component {
+        id: welcomeGate
+        Item {
+            width: 820
+            height: 680
+            LayoutMirroring.enabled: Tr.rightToLeft
+            LayoutMirroring.childrenInherit: true
+            WelcomeGate { anchors.fill: parent; controller: testHome; showWelcome: true }
         }
     }
 
@@ -93,15 +107,17 @@ Item {
             }
             return null
         }
-        // The stops that Tab reaches inside `page`, starting from its first one.
-        function tabStops(page, first) {
+        // The stops that Tab reaches inside `page`, starting from its first one; `within` tells the
+        // page's items (by default those it covers).
+        function tabStops(page, first, within) {
             const start = shownChild(page, first)
             verify(start, first)
             start.forceActiveFocus(Qt.TabFocusReason)
+            const inPage = within || ((item) => page.contains(page.mapFromItem(item, 1, 1)))
             const stops = []
             for (let i = 0; i < 40; ++i) {
                 const item = root.Window.activeFocusItem
-                if (!item || !page.contains(page.mapFromItem(item, 1, 1)) || stops.some((s) => s.item === item)) break
+                if (!item || !inPage(item) || stops.some((s) => s.item === item)) break
                 stops.push({ item: item, name: owner(item), ring: ringShown(item) })
                 keyClick(Qt.Key_Tab)
             }
@@ -167,6 +183,129 @@ Item {
             compare(root.Window.activeFocusItem, rows[1])
             keyClick(Qt.Key_Up)
             compare(root.Window.activeFocusItem, rows[0])
+        }
+
+        function isInside(item, ancestor) {
+            for (let it = item; it; it = it.parent) if (it === ancestor) return true
+            return false
+        }
+        // The welcome pages over the home page, in the given language (English when empty).
+        function welcomeOverHome(language, height) {
+            if (language) {
+                testData.setLanguage(language)
+                switchedLanguage = true
+                tryCompare(Tr, "localeTag", language)
+            }
+            const frame = createTemporaryObject(welcomeGate, root, { height: height || 680 })
+            tryVerify(() => findChild(frame, "welcomePage") !== null, 5000)
+            const page = findChild(frame, "welcomePage")
+            waitForRendering(page)
+            return { page: page, home: findChild(frame, "homePage") }
+        }
+        function settle(page) { tryCompare(page.pageState, "animating", false, 3000) }
+
+        // The language, close, the dots in their reading order, then Next; the home page under the pages
+        // takes none of the keyboard's stops. The arrow keys go to the neighbouring dot in the row's own
+        // direction and turn to its page.
+        function test_tab_walks_the_welcome_pages_data() {
+            return [{ tag: "left to right", language: "", forward: Qt.Key_Right, back: Qt.Key_Left },
+                    { tag: "right to left", language: "ar", forward: Qt.Key_Left, back: Qt.Key_Right }]
+        }
+        function test_tab_walks_the_welcome_pages(data) {
+            const shown = welcomeOverHome(data.language)
+            const page = shown.page
+            verify(shown.home, "the home page under the welcome pages")
+            const order = ["welcomeLanguagePicker", "welcomeClose", "welcomeDot0", "welcomeDot1", "welcomeDot2",
+                           "welcomeMainButton"]
+            const stops = tabStops(page, order[0], (item) => isInside(item, page))
+            compare(stops.map((s) => s.name), order)
+            checkStops(stops, order)
+            const dots = stops.slice(2, 5).map((s) => s.item)
+            for (const dot of dots) compare(dot.Accessible.role, Accessible.PageTab)
+            compare(dots[1].Accessible.name, Tr.text("pairTrustedDevices", Tr.revision))
+            const x = dots.map((dot) => dot.mapToItem(page, 0, 0).x)
+            verify(data.language === "ar" ? x[0] > x[1] && x[1] > x[2] : x[0] < x[1] && x[1] < x[2],
+                   "the dots in reading order: " + x.join(", "))
+
+            // Neither Shift+Tab from the first stop nor Tab from the last goes to the home page.
+            stops[0].item.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(!isInside(root.Window.activeFocusItem, shown.home), owner(root.Window.activeFocusItem) + " is on the home page")
+            stops[stops.length - 1].item.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(!isInside(root.Window.activeFocusItem, shown.home), owner(root.Window.activeFocusItem) + " is on the home page")
+
+            dots[0].forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.forward)
+            compare(root.Window.activeFocusItem, dots[1])
+            tryCompare(page.pageState, "pageIndex", 1, 3000)
+            settle(page)
+            keyClick(data.back)
+            compare(root.Window.activeFocusItem, dots[0])
+            tryCompare(page.pageState, "pageIndex", 0, 3000)
+            settle(page)
+            // The first dot has no neighbour before it: the keyboard stays.
+            keyClick(data.back)
+            compare(root.Window.activeFocusItem, dots[0])
+            compare(page.pageState.pageIndex, 0)
+            verify(ringShown(dots[0]))
+        }
+
+        // In a window too short for the page, the stop the keyboard reaches scrolls into sight, clear of
+        // the bottom bar.
+        function test_the_keyboard_scrolls_the_welcome_page_to_its_stop() {
+            const page = welcomeOverHome("", 420).page
+            const scroller = findChild(page, "welcomeScroller")
+            verify(scroller.contentHeight > scroller.height + 100, "the page scrolls")
+            const dot = findChild(page, "welcomeDot2")
+            dot.forceActiveFocus(Qt.TabFocusReason)
+            const barTop = findChild(page, "welcomeMainButton").mapToItem(page, 0, 0).y
+            verify(scroller.contentY > 0)
+            verify(dot.mapToItem(page, 0, dot.height).y <= barTop, "the dot above the bottom bar")
+            verify(dot.mapToItem(page, 0, 0).y >= 0)
+            findChild(page, "welcomeLanguagePicker").forceActiveFocus(Qt.BacktabFocusReason)
+            compare(scroller.contentY, 0)
+        }
+
+        // Enter, Return or Space on Next turns the page, on a dot picks that page, on the language opens
+        // its list, on close ends the pages.
+        function test_enter_or_space_turns_the_welcome_pages_data() {
+            return [{ tag: "Return", key: Qt.Key_Return }, { tag: "Enter", key: Qt.Key_Enter },
+                    { tag: "Space", key: Qt.Key_Space }]
+        }
+        function test_enter_or_space_turns_the_welcome_pages(data) {
+            const page = welcomeOverHome("").page
+            const state = page.pageState
+            const next = findChild(page, "welcomeMainButton")
+            next.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            tryCompare(state, "pageIndex", 1, 3000)
+            settle(page)
+            compare(root.Window.activeFocusItem, next)
+            verify(ringShown(next))
+
+            const dot2 = findChild(page, "welcomeDot2")
+            dot2.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            tryCompare(state, "pageIndex", 2, 3000)
+            settle(page)
+            verify(findChild(page, "welcome_get_started"))
+            findChild(page, "welcomeDot0").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            tryCompare(state, "pageIndex", 0, 3000)
+            settle(page)
+
+            const picker = findChild(page, "welcomeLanguagePicker")
+            picker.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            tryCompare(picker.popup, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(picker.popup, "visible", false)
+            compare(Tr.localeTag, "en")
+
+            findChild(page, "welcomeClose").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            tryCompare(state, "finishing", true)
         }
 
         // The keyboard on the opener as Tab leaves it (a button that had it already keeps its old reason).

@@ -3,7 +3,8 @@ import Calvane
 
 // The home page, with the welcome pages over it until the user has finished them once (their finish
 // action is the shell's, which stores that and clears `showWelcome`). The home page is built from the
-// start, so its first-frame work runs while the welcome pages show.
+// start, so its first-frame work runs while the welcome pages show; meanwhile it takes no keys, so
+// that Tab walks the welcome pages alone.
 Item {
     id: gate
     objectName: "welcomeGate"
@@ -14,6 +15,7 @@ Item {
     HomePage {
         anchors.fill: parent
         controller: gate.controller
+        enabled: !gate.showWelcome
     }
 
     Loader {

@@ -6,7 +6,8 @@ import Calvane
 // The welcome pages: the headline, three feature cards on a strip that turns with Next (or the mouse
 // wheel over it), and Get started. The language menu switches the interface at once. Finishing is
 // the WelcomePageState's; shown over the home page it ends the first start, pushed again from the
-// settings it closes the page.
+// settings it closes the page. The keyboard walks the language, close, the page dots and the main
+// button; Enter, Return or Space presses each, and the arrow keys move between the dots.
 Item {
     id: page
     objectName: "welcomePage"
@@ -52,6 +53,17 @@ Item {
             scrollAnimation.to = end
             scrollAnimation.start()
         }
+    }
+
+    // A control the keyboard reaches scrolls into sight, clear of the bottom bar.
+    function reveal(item) {
+        const top = item.mapToItem(column, 0, 0).y - 8
+        const bottom = top + item.height + 16
+        const shownHeight = scroller.height - page.bottomBarSpace
+        if (top < scroller.contentY)
+            scroller.contentY = Math.max(0, top)
+        else if (bottom > scroller.contentY + shownHeight)
+            scroller.contentY = Math.min(Math.max(0, scroller.contentHeight - scroller.height), bottom - shownHeight)
     }
 
     NumberAnimation {
@@ -138,6 +150,19 @@ Item {
                         ToolTip.visible: hovered && !popup.visible
                         ToolTip.text: Tr.text("language", Tr.revision)
                         Accessible.name: ToolTip.text
+                        Accessible.description: shownRow.name
+                        FocusRing { cornerRadius: 8 }
+                        onActiveFocusChanged: if (activeFocus) page.reveal(this)
+                        // Enter and Return open the list as Space does, on the key's release (the box
+                        // would take that release as the choice of a row); in the open list they choose.
+                        Keys.onPressed: (event) => { event.accepted = languagePicker.opensList(event) }
+                        Keys.onReleased: (event) => {
+                            event.accepted = languagePicker.opensList(event)
+                            if (event.accepted) popup.open()
+                        }
+                        function opensList(event) {
+                            return (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !popup.visible
+                        }
                         contentItem: WelcomeLanguageRow {
                             badge: languagePicker.shownRow.badge
                             name: languagePicker.shownRow.name
@@ -152,6 +177,7 @@ Item {
                             LayoutMirroring.childrenInherit: true
                             width: languagePicker.popup.width
                             highlighted: languagePicker.highlightedIndex === index
+                            Accessible.name: modelData.name
                             contentItem: WelcomeLanguageRow {
                                 badge: modelData.badge
                                 name: modelData.name
@@ -160,16 +186,24 @@ Item {
                         }
                         popup.width: Math.max(languagePicker.width, 240)
                         popup.height: Math.min(page.height - 80, 22 * 48)
-                        onActivated: (index) => welcome.selectLanguage(welcome.languages[index].tag)
+                        // No row is highlighted when the list opens while the interface follows the device.
+                        onActivated: (index) => { if (index >= 0) welcome.selectLanguage(welcome.languages[index].tag) }
                     }
                     Item { Layout.fillWidth: true }
                     ToolButton {
+                        id: closeButton
                         objectName: "welcomeClose"
                         Layout.preferredWidth: 48
                         Layout.preferredHeight: 48
                         enabled: !welcome.finishing
                         ToolTip.visible: hovered
                         ToolTip.text: Tr.text("close", Tr.revision)
+                        Accessible.name: ToolTip.text
+                        // Inside the button: the bar leaves no margin beside it.
+                        FocusRing { cornerRadius: 20; gap: -2 }
+                        onActiveFocusChanged: if (activeFocus) page.reveal(this)
+                        Keys.onReturnPressed: closeButton.clicked()
+                        Keys.onEnterPressed: closeButton.clicked()
                         contentItem: Icon { name: "close"; color: Colors.contentOnSurface }
                         onClicked: welcome.finish()
                     }
@@ -250,6 +284,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 8
                     Repeater {
+                        id: dots
                         model: 3
                         delegate: Rectangle {
                             id: dot
@@ -262,8 +297,29 @@ Item {
                             color: current ? Colors.primary : Colors.withAlpha(Colors.contentOnSurface, 0.28)
                             Behavior on width { NumberAnimation { duration: 250 } }
                             Behavior on color { ColorAnimation { duration: 250 } }
-                            Accessible.role: Accessible.Button
-                            Accessible.name: (dot.index + 1) + " / 3"
+                            // Each dot is a tab for the keyboard: Tab reaches it, Enter or Space turns to
+                            // its page, Left and Right go to the neighbour in the row's own direction and
+                            // turn to its page. While the strip turns the arrows wait, as Next does.
+                            activeFocusOnTab: true
+                            Keys.onReturnPressed: page.goToWelcomePage(dot.index, false)
+                            Keys.onEnterPressed: page.goToWelcomePage(dot.index, false)
+                            Keys.onSpacePressed: page.goToWelcomePage(dot.index, false)
+                            Keys.onLeftPressed: dot.step(LayoutMirroring.enabled ? 1 : -1)
+                            Keys.onRightPressed: dot.step(LayoutMirroring.enabled ? -1 : 1)
+                            function step(by) {
+                                const target = dot.index + by
+                                if (welcome.animating || target < 0 || target >= dots.count) return
+                                page.goToWelcomePage(target, false)
+                                const next = dots.itemAt(target)
+                                if (next) next.forceActiveFocus(Qt.TabFocusReason)
+                            }
+                            onActiveFocusChanged: if (activeFocus) page.reveal(this)
+                            FocusRing { cornerRadius: 4; gap: 4 }
+                            Accessible.role: Accessible.PageTab
+                            Accessible.name: Tr.text(page.features[dot.index].title, Tr.revision)
+                            Accessible.checkable: true
+                            Accessible.checked: dot.current
+                            Accessible.focusable: true
                             Accessible.onPressAction: page.goToWelcomePage(dot.index, false)
                             // A dot is small; its press area reaches half the gap to its neighbours
                             // and well above and below it.
@@ -320,7 +376,7 @@ Item {
                 GradientStop { position: 1.0; color: actionBar.barColor }
             }
         }
-        Button {
+        FilledButton {
             id: mainButton
             objectName: "welcomeMainButton"
             anchors.left: parent.left
@@ -330,8 +386,10 @@ Item {
             anchors.rightMargin: page.layout.rightInset + 16
             anchors.bottomMargin: page.bottomPadding
             height: page.buttonHeight
-            highlighted: true
             enabled: !welcome.finishing
+            text: welcome.lastPage ? Tr.text("getStarted", Tr.revision) : Tr.text("next", Tr.revision)
+            Keys.onReturnPressed: mainButton.clicked()
+            Keys.onEnterPressed: mainButton.clicked()
             contentItem: Item {
                 Label {
                     objectName: welcome.lastPage ? "welcome_get_started" : "welcome_next_page"
@@ -339,14 +397,14 @@ Item {
                     width: parent.width
                     opacity: welcome.finishing ? 0 : 1
                     Behavior on opacity { NumberAnimation { duration: 250 } }
-                    text: welcome.lastPage ? Tr.text("getStarted", Tr.revision) : Tr.text("next", Tr.revision)
+                    text: mainButton.text
                     textFormat: Text.PlainText
                     font.pixelSize: 18
                     horizontalAlignment: Text.AlignHCenter
                     maximumLineCount: 2
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
-                    color: Colors.contentOnPrimary
+                    color: mainButton.content
                 }
                 BusyIndicator {
                     anchors.centerIn: parent
