@@ -30,8 +30,12 @@ QSize declaredSize(QImageReader& reader, QString* error) {
 }
 
 DecodedPicture decodeWith(QImageReader& reader, QSize boundingSize) {
-  // Set on every reader, so that no environment or earlier caller can have lifted it.
-  reader.setAllocationLimit(kPictureAllocationLimitMiB);
+  // The readers' own limit is process-wide and can be lifted (QT_IMAGEIO_MAXALLOC, any caller): it is
+  // put back before each decode. Written only when it differs, so decodes on many threads at once
+  // only read it.
+  if (QImageReader::allocationLimit() != kPictureAllocationLimitMiB) {
+    QImageReader::setAllocationLimit(kPictureAllocationLimitMiB);
+  }
   reader.setAutoTransform(true);
   DecodedPicture out;
   const QSize stored = declaredSize(reader, &out.error);

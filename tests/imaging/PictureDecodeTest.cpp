@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -295,6 +296,10 @@ TEST(PictureDecode, TheLimitIsFourBytesAPixelWithinOneHundredAndTwentyEightMebib
                                                                          {{-1, -1}, false}}) {
     EXPECT_EQ(pictureSizeAllowed(size), allowed) << size.width() << "x" << size.height();
   }
+  // The toolkit's readers keep their own limit, at the same figure, once a picture has been decoded.
+  QImageReader::setAllocationLimit(0);
+  decodeBytes(encoded(halves(4, 4), "png"));
+  EXPECT_EQ(QImageReader::allocationLimit(), kPictureAllocationLimitMiB);
 }
 
 TEST(PictureDecode, WhatCannotBeReadSaysWhy) {

@@ -56,7 +56,8 @@ QCoro::Task<bool> confirmDialog(Navigator* navigator, QString title, QString mes
 QCoro::Task<std::optional<ImageEditOperations>> cropEditor(Navigator* navigator, QString path, QString version,
                                                            QString heroTag) {
   const QSize size = readPictureSize(path);
-  if (!size.isValid()) co_return std::nullopt;
+  // A picture too large to decode cannot be shown in the editor either.
+  if (!size.isValid() || !pictureSizeAllowed(size)) co_return std::nullopt;
   QVariantMap properties;
   properties.insert(QStringLiteral("source"), ImageCache::sourceFor(path) + version);
   properties.insert(QStringLiteral("imageSize"), size);
