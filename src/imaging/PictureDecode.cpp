@@ -69,9 +69,9 @@ DecodedPicture decodeWith(QImageReader& reader, QSize boundingSize) {
             .arg(kPictureAllocationLimitMiB);
     return out;
   }
-  if (target.isValid() && image.size() != target) {
-    image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
+  // Fitted by what was decoded, not by the header: a GIF's frame may declare less than its screen.
+  const QSize fit = fittedPictureSize(image.size(), boundingSize);
+  if (fit.isValid()) image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   out.image = std::move(image);
   return out;
 }

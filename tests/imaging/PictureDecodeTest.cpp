@@ -138,6 +138,17 @@ TEST(PictureDecode, EveryFormatTheGalleryKeepsDecodesWholeAndFitted) {
   EXPECT_TRUE(reddish(shot.image.pixel(5, 15)));
 }
 
+TEST(PictureDecode, APictureLargerThanItsHeaderSaidIsFittedByWhatWasDecoded) {
+  // A GIF of a 4x30000 screen whose one frame declares 4x1: the reader tells the frame's size and
+  // gives the screen.
+  const QByteArray gif = QByteArray::fromHex(
+      "47494638396104003075800000c81e1e1e1ec82c000000000400010000020a0412001100110008a100003b");
+  const DecodedPicture decoded = decodeBytes(gif, QSize(64, 64));
+  ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
+  EXPECT_EQ(decoded.sourceSize, QSize(4, 1));
+  EXPECT_EQ(decoded.image.size(), QSize(1, 64));
+}
+
 // An APP1 segment whose EXIF says "turn 90 degrees clockwise to show".
 QByteArray withOrientationSix(const QByteArray& jpeg) {
   QByteArray tiff("II*\0\x08\0\0\0", 8);
