@@ -67,6 +67,8 @@ TEST(AutostartRunKey, ApplyTable) {
       EXPECT_EQ(narrow(value->text), narrow(*row.after));
       EXPECT_EQ(value->bytes, (row.after->size() + 1) * sizeof(wchar_t)) << "the terminating zero is stored";
     }
+    // Wine skips a write of the data already there, so "untouched" shows here only that nothing else
+    // was written or deleted.
     EXPECT_EQ(!sameTime(before, runKeyWriteTime()), row.written);
     const auto other = readUserValue(kRun, L"OtherProgram");
     ASSERT_TRUE(other.has_value());

@@ -49,13 +49,15 @@ TEST_F(Capture, MonitorShowsTheColoursDrawn) {
   ASSERT_EQ(pixels.height, 768);
   ASSERT_EQ(pixels.bgra.size(), 1024u * 768u * 4u);
   EXPECT_EQ(pixelAt(pixels, kX, kY), kRed) << "top left corner";
-  EXPECT_EQ(pixelAt(pixels, kX + kWidth / 2 - 1, kY + kHeight - 1), kRed);
+  EXPECT_EQ(pixelAt(pixels, kX + kWidth / 2 - 1, kY + kHeight - test::kStripRows - 1), kRed);
   EXPECT_EQ(pixelAt(pixels, kX + kWidth / 2, kY), kBlue);
-  EXPECT_EQ(pixelAt(pixels, kX + kWidth - 1, kY + kHeight - 1), kBlue) << "bottom right corner";
+  EXPECT_EQ(pixelAt(pixels, kX + kWidth - 1, kY + kHeight - test::kStripRows - 1), kBlue);
+  EXPECT_EQ(pixelAt(pixels, kX, kY + kHeight - 1), test::kStripColour) << "bottom left corner";
+  EXPECT_EQ(pixelAt(pixels, kX + kWidth - 1, kY + kHeight - test::kStripRows), test::kStripColour);
   EXPECT_NE(pixelAt(pixels, kX - 1, kY), kRed);
   EXPECT_NE(pixelAt(pixels, kX, kY - 1), kRed);
-  EXPECT_NE(pixelAt(pixels, kX + kWidth, kY + kHeight - 1), kBlue);
-  EXPECT_NE(pixelAt(pixels, kX + kWidth - 1, kY + kHeight), kBlue);
+  EXPECT_NE(pixelAt(pixels, kX + kWidth, kY), kBlue);
+  EXPECT_NE(pixelAt(pixels, kX + kWidth - 1, kY + kHeight), test::kStripColour);
 }
 
 TEST_F(Capture, MonitorsOutsideTheListAreRefused) {
@@ -76,9 +78,11 @@ TEST_F(Capture, ActiveWindowIsItsOwnArea) {
   ASSERT_EQ(pixels.width, kWidth);
   ASSERT_EQ(pixels.height, kHeight);
   EXPECT_EQ(pixelAt(pixels, 0, 0), kRed);
-  EXPECT_EQ(pixelAt(pixels, kWidth / 2 - 1, kHeight - 1), kRed);
+  EXPECT_EQ(pixelAt(pixels, kWidth / 2 - 1, kHeight - test::kStripRows - 1), kRed);
   EXPECT_EQ(pixelAt(pixels, kWidth / 2, 0), kBlue);
-  EXPECT_EQ(pixelAt(pixels, kWidth - 1, kHeight - 1), kBlue);
+  EXPECT_EQ(pixelAt(pixels, kWidth - 1, kHeight - test::kStripRows - 1), kBlue);
+  EXPECT_EQ(pixelAt(pixels, 0, kHeight - 1), test::kStripColour);
+  EXPECT_EQ(pixelAt(pixels, kWidth - 1, kHeight - 1), test::kStripColour);
 }
 
 TEST_F(Capture, MinimisedActiveWindowIsRefused) {
@@ -109,7 +113,7 @@ TEST_F(Capture, CursorOnlyWhenAsked) {
   const WindowsCapturePixels with = captureMonitorWin32(0, true);
   ASSERT_TRUE(with.ok) << narrow(with.error);
   EXPECT_GT(changedNearCursor(with), 10);
-  EXPECT_EQ(pixelAt(with, kX + kWidth - 5, kY + kHeight - 5), kBlue) << "the rest stays as drawn";
+  EXPECT_EQ(pixelAt(with, kX + kWidth - 5, kY + 5), kBlue) << "the rest stays as drawn";
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ LRESULT CALLBACK paintedProcedure(HWND window, UINT message, WPARAM wParam, LPAR
     brush = CreateSolidBrush(colours->right);
     FillRect(dc, &half, brush);
     DeleteObject(brush);
+    RECT strip = client;
+    strip.top = client.bottom - kStripRows;
+    brush = CreateSolidBrush(kStripColour);
+    FillRect(dc, &strip, brush);
+    DeleteObject(brush);
     EndPaint(window, &paint);
     return 0;
   }

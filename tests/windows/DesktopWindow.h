@@ -4,8 +4,12 @@
 
 namespace calvane::test {
 
-// A top-level window on wine's desktop whose client area is painted in two known colours: the left
-// half `left`, the right half `right` (COLORREF).
+// A top-level window on wine's desktop whose client area is painted in known colours: the left half
+// `left`, the right half `right` (COLORREF), and across both the last kStripRows rows kStripColour, so
+// a picture turned upside down or mirrored shows.
+constexpr int kStripRows = 10;
+constexpr COLORREF kStripColour = RGB(30, 180, 60);
+
 class PaintedWindow {
  public:
   PaintedWindow(int x, int y, int width, int height, COLORREF left, COLORREF right);

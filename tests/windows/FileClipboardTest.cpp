@@ -1,8 +1,11 @@
 // The shell headers need windows.h before them.
-#include <gtest/gtest.h>
+// clang-format off
+#include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
+// clang-format on
+
+#include <gtest/gtest.h>
 
 #include <vector>
 

@@ -1,7 +1,9 @@
 #include "platform/windows/DnsSdWin32.h"
 
-#include <windns.h>
+// clang-format off
 #include <windows.h>
+#include <windns.h>
+// clang-format on
 
 #include <cstring>
 #include <map>
