@@ -19,18 +19,23 @@ jobs=$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))
 cmake --build "$out" --parallel "$jobs" >"$out/build.log" 2>&1 || { tail -n 60 "$out/build.log"; exit 1; }
 echo "built $(ls "$out"/*.exe | xargs -n1 basename | tr '\n' ' ')"
 
-# The template prefix: made once per wine version; a half-made one (no stamp) is made again.
+# The template prefix: made once per wine version and version of this script; a half-made one (no
+# stamp) is made again.
 template="$out/prefix-template"
 stamp="$template/.calvane-made-by"
-version="$(wine --version)"
+version="$(wine --version) $(sha1sum <"$0" | cut -c1-12)"
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$version" ]; then
   rm -rf "$template"
   mkdir -p "$template"
   start=$(date +%s)
-  # No display: the template needs none, and wineboot must not wait for one.
-  env -u DISPLAY WINEPREFIX="$template" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >"$out/wineboot.log" 2>&1 ||
-    { cat "$out/wineboot.log"; exit 1; }
+  # No display: the template needs none, and wineboot must not wait for one. No Mono or Gecko
+  # prompts, and nothing written into the user's home (menu entries, file types).
+  home="$(mktemp -d /tmp/calvane-wineboot.XXXXXX)"
+  env -u DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    WINEPREFIX="$template" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
+    wineboot --init >"$out/wineboot.log" 2>&1 || { cat "$out/wineboot.log"; rm -rf "$home"; exit 1; }
   WINEPREFIX="$template" wineserver --wait
+  rm -rf "$home"
   echo "$version" >"$stamp"
   echo "made the template prefix in $(( $(date +%s) - start )) s ($version)"
 else
