@@ -65,8 +65,9 @@ PaintedWindow::PaintedWindow(int x, int y, int width, int height, COLORREF left,
   }
 }
 
-PaintedWindow::~PaintedWindow() {
+void PaintedWindow::destroy() {
   if (m_window) DestroyWindow(m_window);
+  m_window = nullptr;
 }
 
 }  // namespace calvane::test

@@ -13,7 +13,10 @@ constexpr COLORREF kStripColour = RGB(30, 180, 60);
 class PaintedWindow {
  public:
   PaintedWindow(int x, int y, int width, int height, COLORREF left, COLORREF right);
-  ~PaintedWindow();
+  // The window stays until the test's process ends: destroying it makes wine's X11 driver wait 2 s
+  // for a window manager that is not there. destroy() does it at once where a test needs it gone.
+  ~PaintedWindow() = default;
+  void destroy();
   PaintedWindow(const PaintedWindow&) = delete;
   PaintedWindow& operator=(const PaintedWindow&) = delete;
   HWND handle() const { return m_window; }

@@ -34,11 +34,9 @@ TEST(WindowFrame, WineAnswersTheDarkAttributeItselfOnARealWindow) {
 }
 
 TEST(WindowFrame, GoneWindowIsRefused) {
-  HWND gone = nullptr;
-  {
-    test::PaintedWindow window(40, 40, 50, 50, RGB(0, 0, 0), RGB(0, 0, 0));
-    gone = window.handle();
-  }
+  test::PaintedWindow window(40, 40, 50, 50, RGB(0, 0, 0), RGB(0, 0, 0));
+  const HWND gone = window.handle();
+  window.destroy();
   ASSERT_FALSE(IsWindow(gone));
   EXPECT_FALSE(setWindowFrameDarkWin32(gone, true));
   EXPECT_FALSE(setWindowFrameDarkWin32(nullptr, true));
