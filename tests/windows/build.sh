@@ -23,7 +23,7 @@ echo "built $(ls "$out"/*.exe | xargs -n1 basename | tr '\n' ' ')"
 # stamp) is made again.
 template="$out/prefix-template"
 stamp="$template/.calvane-made-by"
-version="$(wine --version) $(sha1sum <"$0" | cut -c1-12)"
+version="$(WINEDEBUG=-all wine --version) $(sha1sum <"$0" | cut -c1-12)"
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$version" ]; then
   rm -rf "$template"
   mkdir -p "$template"
