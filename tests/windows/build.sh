@@ -10,7 +10,7 @@ mkdir -p "$out"
 out="$(cd "$out" && pwd -P)"
 
 if [ ! -f "$out/build.ninja" ]; then
-  cmake -S "$root/tests/windows" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  cmake -S "$root/tests/windows" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE= \
     -DCMAKE_TOOLCHAIN_FILE="$root/tests/windows/mingw-toolchain.cmake" >"$out/configure.log" 2>&1 ||
     { cat "$out/configure.log"; rm -f "$out/build.ninja"; exit 1; }
 fi
