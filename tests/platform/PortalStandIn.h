@@ -62,7 +62,9 @@ class PortalStandIn {
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("python3"),
+    // Debian's own interpreter: python3-dbus and python3-gi are installed for it, not for another one
+    // that may come first on the PATH.
+    m_process.start(QStringLiteral("/usr/bin/python3"),
                     QStringList{fixturePath(QStringLiteral("portal_standin.py"))} + options);
     if (!m_process.waitForStarted(5000)) return false;
     while (m_process.waitForReadyRead(10000)) {
