@@ -35,11 +35,12 @@ QVariant unwrap(QVariant value) {
 DesktopAppearance::DesktopAppearance(QDBusConnection bus, int timeoutMs, QObject* parent)
     : QObject(parent), m_bus(std::move(bus)) {
   if (!m_bus.isConnected()) return;
-  // Subscribed before the reads, so a change between the two is not lost.
-  m_bus.connect(QString(), kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
   if (const auto scheme = readOne(kColorScheme, timeoutMs)) m_scheme = schemeOf(*scheme);
   if (const auto accent = readOne(kAccentColor, timeoutMs)) m_accent = accentOf(*accent);
+  // Subscribed after a first round trip: on a connection made a moment ago, a subscription made
+  // before any call never heard a signal.
+  m_bus.connect(QString(), kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 }
 
 DesktopAppearance& DesktopAppearance::system() {
