@@ -17,6 +17,10 @@ sizes="${3:-0 5000 50000}"
 
 source "$root/bench/lib/isolate.sh"
 bench_isolate --mount -- "$0" "$build" "$count" "$sizes"
+# X sockets of our own: Xvfb picks a display number that is free among the abstract sockets of this
+# network namespace, which may be one another run's server holds in the shared /tmp/.X11-unix.
+mkdir -p /tmp/.X11-unix
+mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
 
 lib="$root/tests/e2e/lib"
 source "$lib/desktop.sh"
