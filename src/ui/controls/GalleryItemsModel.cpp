@@ -40,7 +40,8 @@ int GalleryItemsModel::indexOfKey(const QString& id) const {
 void GalleryItemsModel::prepend(const QList<GalleryItem>& items) {
   if (items.isEmpty()) return;
   beginInsertRows({}, 0, static_cast<int>(items.size()) - 1);
-  m_items = items + m_items;
+  // In place: a list that grows at its front keeps room there, so this costs the new items only.
+  for (auto it = items.crbegin(); it != items.crend(); ++it) m_items.prepend(*it);
   endInsertRows();
   Q_EMIT countChanged();
 }
