@@ -22,6 +22,7 @@ ServerEventSeams withDefaults(state::Container& container, ServerEventSeams seam
   if (!seams.navigatorMounted)
     seams.navigatorMounted = [] { return Navigator::instance().attached() && snackBarHost() != nullptr; };
   if (!seams.popToFirstRoute) seams.popToFirstRoute = [] { Navigator::instance().popToFirst(); };
+  if (!seams.userIsBusy) seams.userIsBusy = [] { return Navigator::instance().holdsUserWork(); };
   if (!seams.openImageViewer) {
     seams.openImageViewer = [c](QList<GalleryItem> items, int initialIndex, QString heroTag) {
       openImageViewerDetached(*c, std::move(items), initialIndex, std::move(heroTag));
@@ -65,12 +66,20 @@ ServerEventPresenter::ServerEventPresenter(state::Container& container, ServerEv
 
 void ServerEventPresenter::showFinishedSession(const ReceiveSessionState& session) {
   if (!m_seams.navigatorMounted()) return;
-  m_seams.popToFirstRoute();
   const QString fingerprint = session.sender.fingerprint;
+  if (m_seams.userIsBusy()) {
+    showAddedNotice(fingerprint);
+    return;
+  }
+  m_seams.popToFirstRoute();
   if (m_container.read(settingsProvider).state().previewCaptures) {
     openReceivedPreview(fingerprint);
     return;
   }
+  showAddedNotice(fingerprint);
+}
+
+void ServerEventPresenter::showAddedNotice(const QString& fingerprint) {
   const auto texts = LocaleSettings::instance().currentTranslations();
   QPointer<ServerEventPresenter> self(this);
   m_seams.showInfo(texts->text(u"screenshotAddedToGallery"_s),
