@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "imaging/PictureDecode.h"
+#include "platform/SaveFileDialog.h"
 
 #ifdef Q_OS_WIN
 #include "platform/windows/FileClipboardWin32.h"
@@ -53,9 +54,7 @@ bool shareFilesThroughClipboard(const QStringList& paths) {
 QCoro::Task<std::optional<QString>> chooseSaveFilePath(QString suggestedName) {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-  QPointer dialog = new QFileDialog(nullptr, QString(), QDir(folder).filePath(suggestedName));
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->setFileMode(QFileDialog::AnyFile);
+  QPointer dialog = newSaveFileDialog(QDir(folder).filePath(suggestedName));
   dialog->open();
   const int result = co_await qCoro(dialog.data(), &QDialog::finished);
   if (!dialog) co_return std::nullopt;

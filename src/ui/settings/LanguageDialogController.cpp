@@ -14,6 +14,7 @@
 #include "common/Platform.h"
 #include "common/SnackBar.h"
 #include "i18n/LocaleSettings.h"
+#include "platform/SaveFileDialog.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/shell/Navigator.h"
 #include "ui/welcome/WelcomePageState.h"
@@ -26,10 +27,8 @@ const QString kLogger = QStringLiteral("LanguageDialog");
 // A dialog of its own rather than the static helper: the static one runs a nested event loop, and the
 // server, discovery and the views must go on while the user looks for a folder.
 QCoro::Task<std::optional<QString>> systemSaveDialog(QString suggestedName) {
-  QPointer<QFileDialog> dialog = new QFileDialog(nullptr, QString(), suggestedName);
+  QPointer<QFileDialog> dialog = newSaveFileDialog(suggestedName);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->setFileMode(QFileDialog::AnyFile);
   dialog->selectFile(suggestedName);
   dialog->open();
   const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
