@@ -157,7 +157,8 @@ class PersistenceService {
     return setRecordMaps(listKey, maps);
   }
 
-  // Removes every key, from the in-memory copy and from the file, and empties the gallery list.
+  // Removes every key from the in-memory copy and empties the gallery list; on the disk both files go
+  // with every generation, backup and temporary file of theirs.
   QCoro::Task<> clearAll();
 
   // The gallery list ("gallery_items"), kept in a journal of its own so that one picture more costs one
