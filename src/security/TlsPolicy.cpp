@@ -7,14 +7,10 @@ namespace calvane {
 
 const QStringList& peerTlsCipherNames() {
   static const QStringList names{
-      QStringLiteral("TLS_AES_128_GCM_SHA256"),
-      QStringLiteral("TLS_AES_256_GCM_SHA384"),
-      QStringLiteral("TLS_CHACHA20_POLY1305_SHA256"),
-      QStringLiteral("ECDHE-ECDSA-AES128-GCM-SHA256"),
-      QStringLiteral("ECDHE-RSA-AES128-GCM-SHA256"),
-      QStringLiteral("ECDHE-ECDSA-AES256-GCM-SHA384"),
-      QStringLiteral("ECDHE-RSA-AES256-GCM-SHA384"),
-      QStringLiteral("ECDHE-ECDSA-CHACHA20-POLY1305"),
+      QStringLiteral("TLS_AES_128_GCM_SHA256"),       QStringLiteral("TLS_AES_256_GCM_SHA384"),
+      QStringLiteral("TLS_CHACHA20_POLY1305_SHA256"), QStringLiteral("ECDHE-ECDSA-AES128-GCM-SHA256"),
+      QStringLiteral("ECDHE-RSA-AES128-GCM-SHA256"),  QStringLiteral("ECDHE-ECDSA-AES256-GCM-SHA384"),
+      QStringLiteral("ECDHE-RSA-AES256-GCM-SHA384"),  QStringLiteral("ECDHE-ECDSA-CHACHA20-POLY1305"),
       QStringLiteral("ECDHE-RSA-CHACHA20-POLY1305"),
   };
   return names;

@@ -14,8 +14,9 @@
 #include <cerrno>
 #include <cstring>
 #else
-#include <QSaveFile>
 #include <io.h>
+
+#include <QSaveFile>
 #endif
 
 namespace calvane {
@@ -34,7 +35,8 @@ bool isTemporaryOf(const QString& candidate, const QString& fileName) {
 // Names in `folder` starting with `prefix`, links and hidden files included, without following links.
 QStringList namesStartingWith(const QDir& folder, const QString& prefix) {
   QStringList found;
-  const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  const QStringList names =
+      folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   for (const QString& name : names)
     if (name.startsWith(prefix)) found.append(name);
   return found;

@@ -14,9 +14,9 @@
 #include "common/Log.h"
 #include "common/RecordFields.h"
 #include "discovery/Ipv4Address.h"
-#include "model/GalleryItem.h"
 #include "i18n/LocaleSettings.h"
 #include "model/FavoriteDevice.h"
+#include "model/GalleryItem.h"
 #include "settings/PreferenceKeys.h"
 
 namespace calvane {
@@ -108,7 +108,8 @@ std::optional<StoredSecurityContext> previousIdentity(const PreferenceStore& sto
 // TLS check can confirm, so the server could never be trusted or started with it.
 bool securityContextConsistent(const StoredSecurityContext& context) {
   try {
-    return certificateFingerprint(context.certificate).compare(context.certificateHash, Qt::CaseInsensitive) == 0;
+    return certificateFingerprint(context.certificate)
+               .compare(context.certificateHash, Qt::CaseInsensitive) == 0;
   } catch (const std::exception&) {
     return false;
   }
@@ -155,8 +156,9 @@ QCoro::Task<> ensureSecurityContext(PreferenceStore& store, const SecurityContex
   if (previous && *previous != *stored && securityContextConsistent(*previous) &&
       securityContextUsable(*previous, check)) {
     co_await storeIdentity(store, *previous);
-    persistenceLog().warning(damage + QStringLiteral("; went back to the security context of the previous "
-                                                     "generation, fingerprint ") +
+    persistenceLog().warning(damage +
+                             QStringLiteral("; went back to the security context of the previous "
+                                            "generation, fingerprint ") +
                              previous->certificateHash);
     co_return;
   }
@@ -178,9 +180,10 @@ void warnAboutRefusedSettings(const PreferenceStore& store) {
   const QJsonValue port = store.value(key(prefkeys::port));
   const int portInUse = portNumber(port).value_or(kDefaultPort);
   if (!port.isUndefined() && !portNumber(port)) {
-    persistenceLog().warning(QStringLiteral("The stored port %1 is not a port from 1 to 65535; using %2 instead")
-                                 .arg(storedText(port))
-                                 .arg(kDefaultPort));
+    persistenceLog().warning(
+        QStringLiteral("The stored port %1 is not a port from 1 to 65535; using %2 instead")
+            .arg(storedText(port))
+            .arg(kDefaultPort));
   }
   const QJsonValue multicastPort = store.value(key(prefkeys::multicastPort));
   if (!multicastPort.isUndefined() && !portNumber(multicastPort)) {
@@ -201,8 +204,8 @@ void warnAboutRefusedSettings(const PreferenceStore& store) {
   } else {
     return;
   }
-  persistenceLog().warning(
-      QStringLiteral("The stored IP range %1 %2; no address range is scanned").arg(storedText(range), problem));
+  persistenceLog().warning(QStringLiteral("The stored IP range %1 %2; no address range is scanned")
+                               .arg(storedText(range), problem));
 }
 
 // Brings data of older versions up to the current layout; true when the port was moved.

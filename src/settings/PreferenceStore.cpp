@@ -92,7 +92,8 @@ std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath) 
   // A process killed in the middle of a write leaves its temporary file behind; nothing else writes
   // them, and this store is not written to yet.
   if (const int removed = removeLeftoverTemporaries(filePath); removed > 0) {
-    persistenceLog().info(QStringLiteral("Removed %1 left-over temporary files of %2").arg(removed).arg(filePath));
+    persistenceLog().info(
+        QStringLiteral("Removed %1 left-over temporary files of %2").arg(removed).arg(filePath));
   }
   if (!QFileInfo::exists(filePath) && !QFileInfo(filePath).isSymLink())
     return std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, {}, std::nullopt));

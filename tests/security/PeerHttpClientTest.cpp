@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <zlib.h>
 
 #include "security/HttpClients.h"
 #include "security/PeerHttpClient.h"
@@ -341,8 +340,8 @@ TEST(PeerHttpClientTls, OffersOnlyForwardSecretAuthenticatedSuites) {
     SCOPED_TRACE(c.offer.join(' ').toStdString());
     const quint16 port = test::closedLoopbackPort();
     QProcess server;
-    server.start("openssl", QStringList{"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port), "-cert",
-                                        cert, "-key", key, "-www", "-naccept", "1"} +
+    server.start("openssl", QStringList{"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port),
+                                        "-cert", cert, "-key", key, "-www", "-naccept", "1"} +
                                 c.offer);
     QByteArray said;
     ASSERT_TRUE(QTest::qWaitFor(

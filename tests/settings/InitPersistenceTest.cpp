@@ -277,7 +277,10 @@ TEST(InitPersistence, ADamagedKeyGoesBackToThePreviousGenerationsIdentityBeforeM
   const StoredSecurityContext real = generateSecurityContext();
   QString flipped = real.privateKey;
   flipped[flipped.size() / 2] = flipped[flipped.size() / 2] == u'A' ? u'B' : u'A';
-  const QJsonObject good{{"version", 3}, {"alias", "PC"}, {"key", real.privateKey}, {"cert", real.certificate},
+  const QJsonObject good{{"version", 3},
+                         {"alias", "PC"},
+                         {"key", real.privateKey},
+                         {"cert", real.certificate},
                          {"fingerprint", real.certificateHash}};
   QJsonObject damaged = good;
   damaged.insert("key", flipped);
@@ -326,18 +329,24 @@ TEST(InitPersistence, RefusedStoredSettingsAreLoggedOnceWithWhatIsUsedInstead) {
     const char* logged;  // nullptr: nothing is refused
   };
   const Case cases[] = {
-      {"valid values", {{"port", 50000}, {"multicast_port", 50001}, {"scan_ip_range", "10.0.0.1-10.0.255.255"}},
+      {"valid values",
+       {{"port", 50000}, {"multicast_port", 50001}, {"scan_ip_range", "10.0.0.1-10.0.255.255"}},
        nullptr},
       {"port 0", {{"port", 0}}, "The stored port 0 is not a port from 1 to 65535; using 41283 instead"},
       {"port 65536", {{"port", 65536}}, "The stored port 65536 is not a port from 1 to 65535; using 41283"},
       {"port as text", {{"port", "8080"}}, "The stored port \"8080\" is not a port"},
-      {"multicast port", {{"port", 50000}, {"multicast_port", -5}},
-       "The stored multicast port -5 is not a port from 1 to 65535; announcing on the TCP port 50000 instead"},
-      {"range of a /8", {{"scan_ip_range", "10.0.0.0-10.255.255.255"}},
-       "The stored IP range \"10.0.0.0-10.255.255.255\" spans 16777216 addresses, more than 65536; no address "
+      {"multicast port",
+       {{"port", 50000}, {"multicast_port", -5}},
+       "The stored multicast port -5 is not a port from 1 to 65535; announcing on the TCP port 50000 "
+       "instead"},
+      {"range of a /8",
+       {{"scan_ip_range", "10.0.0.0-10.255.255.255"}},
+       "The stored IP range \"10.0.0.0-10.255.255.255\" spans 16777216 addresses, more than 65536; no "
+       "address "
        "range is scanned"},
       {"range one past the limit", {{"scan_ip_range", "10.0.0.0-10.1.0.0"}}, "spans 65537 addresses"},
-      {"range in prefix notation", {{"scan_ip_range", "10.0.0.0/8"}},
+      {"range in prefix notation",
+       {{"scan_ip_range", "10.0.0.0/8"}},
        "The stored IP range \"10.0.0.0/8\" is not a range of IPv4 addresses"},
   };
   for (const auto& c : cases) {

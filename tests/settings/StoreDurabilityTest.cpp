@@ -174,7 +174,8 @@ TEST(StoreDurability, AStartRemovesTheStoresLeftOverTemporariesAndNothingElse) {
   test::LogCapture log;
   auto service = f.init();
   service->galleryJournal();
-  for (const auto& name : leftOvers) EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+  for (const auto& name : leftOvers)
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
   for (const auto& name : others) EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
   EXPECT_TRUE(QFileInfo(dir.filePath(".gallery_items.jsonl.ffffffffffffffffffffffffffffffff.tmp")).isDir());
   EXPECT_TRUE(log.contains("Removed 2 left-over temporary files of " + f.path));

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "settings/SettingsNotifier.h"
 #include "ui/UiTestSupport.h"
@@ -72,13 +72,15 @@ TEST(ResetSettings, NoFileOfTheFolderKeepsTheIdentityAFavouriteOrAPicture) {
   PersistenceService& persistence = *f.shell.persistence;
   const QByteArray fingerprint = persistence.getSecurityContext().certificateHash.toLatin1();
   const QByteArray favourite = "c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00";
-  const QString entry = QStringLiteral(R"({"ip":"10.1.2.3","port":41283,"fingerprint":"%1","alias":"Kitchen PC"})")
-                            .arg(QString::fromLatin1(favourite));
+  const QString entry =
+      QStringLiteral(R"({"ip":"10.1.2.3","port":41283,"fingerprint":"%1","alias":"Kitchen PC"})")
+          .arg(QString::fromLatin1(favourite));
   test::run(persistence.store().setValue(QStringLiteral("devices"), QJsonArray{entry}));
   // More writes, so the previous generations hold all of it too.
   test::run(f.shell.container->read(settingsProvider).setDeviceName(QStringLiteral("Office 2")));
   RecordJournal& journal = persistence.galleryJournal();
-  const QJsonObject picture{{"id", "p1"}, {"fileName", "shot.png"}, {"fingerprint", QString::fromLatin1(favourite)}};
+  const QJsonObject picture{
+      {"id", "p1"}, {"fileName", "shot.png"}, {"fingerprint", QString::fromLatin1(favourite)}};
   test::run(journal.put({picture}, [&] { return QList<QJsonObject>{picture}; }));
   test::run(journal.rewrite({picture}));
 
@@ -89,7 +91,8 @@ TEST(ResetSettings, NoFileOfTheFolderKeepsTheIdentityAFavouriteOrAPicture) {
     file.write(bytes);
   };
   // A write cut short, and an unreadable store kept aside by an earlier start.
-  plant(QStringLiteral(".preferences.json.0123456789abcdef0123456789abcdef.tmp"), "{\"fingerprint\": \"" + fingerprint);
+  plant(QStringLiteral(".preferences.json.0123456789abcdef0123456789abcdef.tmp"),
+        "{\"fingerprint\": \"" + fingerprint);
   plant(QStringLiteral(".gallery_items.jsonl.0123456789abcdef0123456789abcdef.tmp"), "shot.png");
   plant(QStringLiteral("preferences.json.corrupt-20260101-000000"), "{\"devices\": [\"" + favourite);
   plant(QStringLiteral("gallery_items.jsonl.corrupt-20260101-000000"), "shot.png");
@@ -105,9 +108,10 @@ TEST(ResetSettings, NoFileOfTheFolderKeepsTheIdentityAFavouriteOrAPicture) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     const QByteArray bytes = file.readAll();
     left << QFileInfo(file).fileName();
-    for (const QByteArray& secret : {fingerprint, favourite, QByteArray("Kitchen PC"), QByteArray("shot.png"),
-                                     QByteArray("Office")}) {
-      EXPECT_FALSE(bytes.contains(secret)) << file.fileName().toStdString() << " holds " << secret.toStdString();
+    for (const QByteArray& secret :
+         {fingerprint, favourite, QByteArray("Kitchen PC"), QByteArray("shot.png"), QByteArray("Office")}) {
+      EXPECT_FALSE(bytes.contains(secret))
+          << file.fileName().toStdString() << " holds " << secret.toStdString();
     }
   }
   // What is not the store's stays.
