@@ -326,12 +326,20 @@ await 'Route opened: ConfirmDialog\.qml' >/dev/null
 sleep 0.5
 shot 17-reset-confirm
 click 572 524  # OK
+fingerprint="$(pref fingerprint | tr -d '"')"
+[ -n "$fingerprint" ] && [ "$fingerprint" != null ] || fail "no fingerprint in the store before the reset"
 await 'Settings reset, quitting' >/dev/null
 wait_exit
-python3 -c "import json,sys; sys.exit(0 if json.load(open(sys.argv[1])) == {} else 1)" "$prefs" ||
-  fail "the store is not empty after the reset: $(head -c 300 "$prefs")"
+# The store's files go with their generations; a file written again on the way out holds nothing.
+if [ -e "$prefs" ]; then
+  python3 -c "import json,sys; sys.exit(0 if json.load(open(sys.argv[1])) == {} else 1)" "$prefs" ||
+    fail "the store is not empty after the reset: $(head -c 300 "$prefs")"
+fi
+if held="$(grep -rlF "$fingerprint" "$data")"; then
+  fail "files under $data still hold the old fingerprint after the reset: $held"
+fi
 [ ! -e "$gallery" ] || fail "the gallery folder is still there after the reset"
-pass "reset: the application quit, the store is empty and the gallery folder gone"
+pass "reset: the application quit, the store and its generations are gone and the gallery folder too"
 
 start_app
 sleep 1
