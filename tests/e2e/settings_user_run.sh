@@ -307,6 +307,8 @@ shot 16-welcome-closed
 pass "Show welcome again fades the welcome pages in; closing them keeps welcome_completed"
 
 # ---- 5. Reset: the application quits, the store is empty and the gallery gone; then the welcome pages.
+fingerprint="$(pref fingerprint | tr -d '"')"
+[ -n "$fingerprint" ] && [ "$fingerprint" != null ] || fail "no fingerprint in the store before the reset"
 set_mark
 xdotool mousemove --window "$wid" $ENTRY_X 400 click --repeat 12 --delay 40 4
 sleep 0.6
@@ -326,8 +328,6 @@ await 'Route opened: ConfirmDialog\.qml' >/dev/null
 sleep 0.5
 shot 17-reset-confirm
 click 572 524  # OK
-fingerprint="$(pref fingerprint | tr -d '"')"
-[ -n "$fingerprint" ] && [ "$fingerprint" != null ] || fail "no fingerprint in the store before the reset"
 await 'Settings reset, quitting' >/dev/null
 wait_exit
 # The store's files go with their generations; a file written again on the way out holds nothing.
