@@ -115,10 +115,13 @@ std::optional<std::pair<uint32_t, uint32_t>> rangeEnds(const QString& text) {
 
 }  // namespace
 
-std::optional<uint64_t> ipRangeAddressCount(const QString& text) {
+QString ipRangeProblem(const QString& text) {
   const auto ends = rangeEnds(text);
-  if (!ends) return std::nullopt;
-  return static_cast<uint64_t>(ends->second) - ends->first + 1;
+  if (!ends) return QStringLiteral("is not a range of IPv4 addresses such as 192.168.1.10-20");
+  const uint64_t count = static_cast<uint64_t>(ends->second) - ends->first + 1;
+  if (count > kMaxIpRangeSize)
+    return QStringLiteral("spans %1 addresses, more than %2").arg(count).arg(kMaxIpRangeSize);
+  return {};
 }
 
 std::optional<std::pair<uint32_t, uint32_t>> parseIpRange(const QString& text) {

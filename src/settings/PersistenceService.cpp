@@ -13,7 +13,6 @@
 #include "common/DecodeError.h"
 #include "common/Log.h"
 #include "common/RecordFields.h"
-#include "discovery/Ipv4Address.h"
 #include "i18n/LocaleSettings.h"
 #include "model/FavoriteDevice.h"
 #include "model/GalleryItem.h"
@@ -176,7 +175,7 @@ QString storedText(const QJsonValue& value) {
 
 // The readers turn these values into their defaults without a word; the user who edited the file, or
 // kept it from an older version, learns once per start what was refused and what is used instead.
-void warnAboutRefusedSettings(const PreferenceStore& store) {
+void warnAboutRefusedSettings(const PreferenceStore& store, const ScanRangeCheck& checkRange) {
   const QJsonValue port = store.value(key(prefkeys::port));
   const int portInUse = portNumber(port).value_or(kDefaultPort);
   if (!port.isUndefined() && !portNumber(port)) {
@@ -194,16 +193,10 @@ void warnAboutRefusedSettings(const PreferenceStore& store) {
   }
   const QJsonValue range = store.value(key(prefkeys::scanIpRange));
   if (range.isUndefined()) return;
-  QString problem;
-  if (!range.isString()) {
-    problem = QStringLiteral("is not a text");
-  } else if (const auto count = ipRangeAddressCount(range.toString()); !count) {
-    problem = QStringLiteral("is not a range of IPv4 addresses such as 192.168.1.10-20");
-  } else if (*count > kMaxIpRangeSize) {
-    problem = QStringLiteral("spans %1 addresses, more than %2").arg(*count).arg(kMaxIpRangeSize);
-  } else {
-    return;
-  }
+  const QString problem = !range.isString() ? QStringLiteral("is not a text")
+                          : checkRange      ? checkRange(range.toString())
+                                            : QString();
+  if (problem.isEmpty()) return;
   persistenceLog().warning(QStringLiteral("The stored IP range %1 %2; no address range is scanned")
                                .arg(storedText(range), problem));
 }
@@ -555,7 +548,7 @@ QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(PersistenceOpti
     co_await store->setValue(key(prefkeys::alias), alias);
   }
 
-  warnAboutRefusedSettings(*store);
+  warnAboutRefusedSettings(*store, options.scanRangeCheck);
 
   QString galleryDirectory =
       options.galleryDirectory.isEmpty() ? getGalleryDirectory() : options.galleryDirectory;

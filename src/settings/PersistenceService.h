@@ -51,6 +51,8 @@ struct LocaleSwitcher {
 using SecurityContextGenerator = std::function<StoredSecurityContext()>;
 // Whether a stored identity can serve TLS (its key parses and belongs to its certificate).
 using SecurityContextCheck = std::function<bool(const StoredSecurityContext&)>;
+// Why a stored address range cannot be scanned, empty when it can (the discovery layer knows ranges).
+using ScanRangeCheck = std::function<QString(const QString& range)>;
 // The gallery list's own file beside the preference file.
 inline constexpr char kGalleryJournalFileName[] = "gallery_items.jsonl";
 
@@ -64,6 +66,8 @@ struct PersistenceOptions {
   SecurityContextGenerator securityContextGenerator;
   // Empty: only the certificate's fingerprint is compared with the stored one.
   SecurityContextCheck securityContextCheck;
+  // Empty: a stored range is not checked at start.
+  ScanRangeCheck scanRangeCheck;
   // Any empty member: LocaleSwitcher::fromLocaleSettings().
   LocaleSwitcher localeSwitcher;
 };

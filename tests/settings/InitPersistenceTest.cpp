@@ -5,8 +5,9 @@
 #include <QJsonArray>
 
 #include "SettingsTestSupport.h"
-#include "security/SecurityContext.h"
+#include "discovery/Ipv4Address.h"
 #include "i18n/LocaleSettings.h"
+#include "security/SecurityContext.h"
 
 using namespace calvane;
 using calvane::test::StoreFixture;
@@ -355,8 +356,10 @@ TEST(InitPersistence, RefusedStoredSettingsAreLoggedOnceWithWhatIsUsedInstead) {
     QJsonObject stored = c.stored;
     stored.insert("version", 3);
     f.writeFile(stored);
+    auto options = f.options();
+    options.scanRangeCheck = [](const QString& range) { return ipRangeProblem(range); };
     test::LogCapture log;
-    auto service = f.init();
+    auto service = test::run(initPersistence(options));
     service->getPort();
     service->getScanIpRange();
     int warnings = 0;
