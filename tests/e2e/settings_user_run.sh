@@ -307,6 +307,8 @@ shot 16-welcome-closed
 pass "Show welcome again fades the welcome pages in; closing them keeps welcome_completed"
 
 # ---- 5. Reset: the application quits, the store is empty and the gallery gone; then the welcome pages.
+fingerprint="$(pref fingerprint | tr -d '"')"
+[ -n "$fingerprint" ] && [ "$fingerprint" != null ] || fail "no fingerprint in the store before the reset"
 set_mark
 xdotool mousemove --window "$wid" $ENTRY_X 400 click --repeat 12 --delay 40 4
 sleep 0.6
@@ -328,10 +330,16 @@ shot 17-reset-confirm
 click 572 524  # OK
 await 'Settings reset, quitting' >/dev/null
 wait_exit
-python3 -c "import json,sys; sys.exit(0 if json.load(open(sys.argv[1])) == {} else 1)" "$prefs" ||
-  fail "the store is not empty after the reset: $(head -c 300 "$prefs")"
+# The store's files go with their generations; a file written again on the way out holds nothing.
+if [ -e "$prefs" ]; then
+  python3 -c "import json,sys; sys.exit(0 if json.load(open(sys.argv[1])) == {} else 1)" "$prefs" ||
+    fail "the store is not empty after the reset: $(head -c 300 "$prefs")"
+fi
+if held="$(grep -rlF "$fingerprint" "$data")"; then
+  fail "files under $data still hold the old fingerprint after the reset: $held"
+fi
 [ ! -e "$gallery" ] || fail "the gallery folder is still there after the reset"
-pass "reset: the application quit, the store is empty and the gallery folder gone"
+pass "reset: the application quit, the store and its generations are gone and the gallery folder too"
 
 start_app
 sleep 1
