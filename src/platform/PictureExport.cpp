@@ -51,8 +51,14 @@ bool shareFilesThroughClipboard(const QStringList& paths) {
 }
 
 QCoro::Task<std::optional<QString>> chooseSaveFilePath(QString suggestedName) {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  return chooseSaveLocation(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                            std::move(suggestedName));
+}
+
+QCoro::Task<std::optional<QString>> chooseSaveLocation(QString folder, QString suggestedName) {
   if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+  // A dialog of its own rather than the static helper: the static one runs a nested event loop, and the
+  // server, discovery and the views must go on while the user looks for a folder.
   QPointer dialog = new QFileDialog(nullptr, QString(), QDir(folder).filePath(suggestedName));
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);

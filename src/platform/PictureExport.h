@@ -22,6 +22,8 @@ bool shareFilesThroughClipboard(const QStringList& paths);
 
 // The save-file dialog, suggesting `suggestedName` in the user's pictures folder; nullopt when cancelled.
 QCoro::Task<std::optional<QString>> chooseSaveFilePath(QString suggestedName);
+// The same dialog, opening in `folder` (the home folder when it does not exist).
+QCoro::Task<std::optional<QString>> chooseSaveLocation(QString folder, QString suggestedName);
 
 // The system's forms of the three, for the viewer and the gallery page.
 ExportSeams systemExportSeams();
