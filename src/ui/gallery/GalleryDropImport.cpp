@@ -46,20 +46,12 @@ QCoro::Task<bool> confirmManyDialog(Navigator* navigator, int count) {
   co_return result && result->toBool();
 }
 
-bool isPairingPage(const QUrl& source) { return source.fileName() == u"PairingRequestPage.qml"_s; }
-
 }  // namespace
 
 DropImportSeams defaultDropImportSeams(state::Container& container, Navigator& navigator) {
   state::Container* c = &container;
   Navigator* nav = &navigator;
   DropImportSeams seams;
-  seams.accepting = [nav] {
-    if (!nav->isShown(0)) return false;
-    const int top = nav->topRoute();
-    if (top == 0) return true;
-    return nav->kindOf(top) == RouteKind::page && !isPairingPage(nav->sourceOf(top));
-  };
   seams.shown = [nav] { return nav->isShown(0); };
   seams.collect = [](QList<QUrl> urls, QString folder) { return collectOnWorker(std::move(urls), std::move(folder)); };
   seams.confirmMany = [nav](int count) { return confirmManyDialog(nav, count); };
@@ -74,14 +66,11 @@ DropImportSeams defaultDropImportSeams(state::Container& container, Navigator& n
 
 QCoro::Task<> addDroppedFilesToGallery(std::shared_ptr<GalleryService> gallery, DropImportSeams seams,
                                        QList<QUrl> urls) {
-  if (!seams.accepting()) {
-    kLog.info(u"Drop ignored: a dialog, sheet or the pairing page is open"_s);
-    co_return;
-  }
   const DroppedPictures dropped = co_await seams.collect(urls, gallery->galleryDirectory());
   for (const QUrl& url : dropped.failedUrls) kLog.warning(u"Could not process dropped URI "_s + url.toString());
   if (!seams.shown()) co_return;
   if (dropped.paths.isEmpty()) {
+    kLog.warning(u"No picture among the dropped files"_s);
     seams.showError(catalogText(u"failedToAddImagesToGallery"_s));
     co_return;
   }
