@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -33,13 +34,18 @@ struct DropImportSeams {
   std::function<void(const QString&)> showError;
   // Closes the pages over the home page (a pairing request's page stays) and shows the gallery tab.
   std::function<void()> showGallery;
+  // The copies' progress for the window: begin gives the flag a cancel sets; done < total while they run.
+  std::function<std::shared_ptr<std::atomic_bool>()> beginProgress;
+  std::function<void(int done, int total)> progress;
+  std::function<void(const std::shared_ptr<std::atomic_bool>&)> endProgress;
 };
 
 DropImportSeams defaultDropImportSeams(state::Container& container, Navigator& navigator);
 
 // Files dropped on the window, whatever is open over the home page: the pictures among them (folders
-// walked) are copied into the gallery; the notice counts the pictures that arrived, then the pages over
-// the home page close and the gallery tab shows.
+// walked) are copied into the gallery off the interface thread; the notice counts the pictures that
+// arrived, then the pages over the home page close and the gallery tab shows. A cancel keeps what was
+// copied and says so in the same way.
 QCoro::Task<> addDroppedFilesToGallery(std::shared_ptr<GalleryService> gallery, DropImportSeams seams,
                                        QList<QUrl> urls);
 
