@@ -1,6 +1,7 @@
 #include "platform/PictureExport.h"
 
 #include <QClipboard>
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QDir>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #ifdef Q_OS_WIN
 #include "platform/windows/FileClipboardWin32.h"
@@ -18,14 +20,20 @@
 
 namespace calvane {
 
-bool copyImageFileToClipboard(const QString& path) {
-  auto* clipboard = QGuiApplication::clipboard();
-  if (!clipboard) return false;
+QImage decodeUprightPicture(const QString& path) {
   QImageReader reader(path);
-  const QImage image = reader.read();
-  if (image.isNull()) return false;
+  reader.setAutoTransform(true);
+  return reader.read();
+}
+
+QCoro::Task<bool> copyImageFileToClipboard(QString path) {
+  // A named future: g++ 12 destroys a lambda temporary inside the co_await twice.
+  auto future = QtConcurrent::run(decodeUprightPicture, path);
+  const QImage image = co_await future;
+  auto* clipboard = QGuiApplication::clipboard();
+  if (!clipboard || image.isNull()) co_return false;
   clipboard->setImage(image);
-  return true;
+  co_return true;
 }
 
 bool shareFilesThroughClipboard(const QStringList& paths) {
