@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A folder of 300 pictures (1920x1080 PNGs) dropped on the window from the drag helper, inside a network
-# namespace of its own, on a gallery that already holds 2,000 pictures: the time from the drop to the
+# namespace of its own, onto the gallery tab of a gallery that already holds 2,000 pictures: the time from the drop to the
 # "300 images added to Gallery" notice, and the interface thread's longest wait meanwhile, as the
 # application's own probe (a 4 ms timer that notes how late each of its turns comes) logs it.
 # Usage: bench/drop_import.sh [build dir] [pictures]
@@ -57,6 +57,11 @@ wait_log() {  # regex [seconds]
 "$build/calvane" -v >"$log" 2>&1 &
 e2e_track $!
 wait_log 'First frame shown'
+sleep 1
+# The gallery tab first, so its first build (2,000 cells) is not counted as the import's.
+wid="$(xdotool search --onlyvisible --name '^Calvane$' | head -n1)"
+xdotool mousemove --window "$wid" 110 96 click 1
+wait_log 'Home tab: HomeTab\.gallery'
 sleep 2
 "$build/tests/e2e/calvane_gallery_drag_helper" "$drop" >"$work/helper.log" 2>&1 &
 e2e_track $!
