@@ -84,6 +84,8 @@ for i in $(seq 1 12); do
 done
 sleep 0.4
 xdotool mouseup 1
+# CALVANE_BENCH_SHOT=<png>: the window a second into the import (the overlay with its count).
+if [ -n "${CALVANE_BENCH_SHOT:-}" ]; then sleep 1.5; import -window root "$CALVANE_BENCH_SHOT"; fi
 wait_log "Notice: $count images added to Gallery" 120
 line="$(grep -m1 'Dropped pictures added: ' "$log")"
 echo "$line" | sed -E 's/.*(Dropped pictures added: .*)/\1/'
