@@ -7,12 +7,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMimeData>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include "imaging/PictureDecode.h"
 
 #ifdef Q_OS_WIN
 #include "platform/windows/FileClipboardWin32.h"
@@ -20,11 +21,7 @@
 
 namespace calvane {
 
-QImage decodeUprightPicture(const QString& path) {
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  return reader.read();
-}
+QImage decodeUprightPicture(const QString& path) { return decodePicture(path).image; }
 
 QCoro::Task<bool> copyImageFileToClipboard(QString path) {
   // A named future: g++ 12 destroys a lambda temporary inside the co_await twice.

@@ -11,8 +11,8 @@
 
 namespace calvane {
 
-// The picture of a file as every view shows it: decoded whole and turned by its EXIF orientation. A
-// null image when it cannot be decoded. Blocking: call it off the interface thread.
+// The picture of a file as every view shows it: the app's bounded decode, whole and turned by its EXIF
+// orientation. A null image when it cannot be decoded. Blocking: call it off the interface thread.
 QImage decodeUprightPicture(const QString& path);
 
 // The picture of the file on the system clipboard (decoded on a worker thread, upright, offered as an

@@ -56,7 +56,9 @@ ServerEventPresenter::ServerEventPresenter(state::Container& container, ServerEv
   connect(&routes, &ServerRouteHandler::receiveSessionFinished, this,
           [this](const ReceiveSessionState& session) { showFinishedSession(session); });
   connect(&routes, &ServerRouteHandler::captureFailureNotified, this,
-          [this](const FavoriteDevice& favorite) { showCaptureFailure(favorite); });
+          [this](const FavoriteDevice& favorite, const QString& reason) {
+            showCaptureFailure(favorite, reason);
+          });
   connect(&routes, &ServerRouteHandler::pairingRequestArrived, this, [this] { showForPairingRequest(); });
   connect(&routes, &ServerRouteHandler::showRequested, this, [this] { showForShowRequest(); });
 }
@@ -85,10 +87,13 @@ void ServerEventPresenter::openReceivedPreview(const QString& senderFingerprint)
   m_seams.openImageViewer(items, 0, senderFingerprint);
 }
 
-void ServerEventPresenter::showCaptureFailure(const FavoriteDevice& favorite) {
+void ServerEventPresenter::showCaptureFailure(const FavoriteDevice& favorite, const QString& reason) {
   if (!m_seams.navigatorMounted()) return;
-  m_seams.showError(LocaleSettings::instance().currentTranslations()->text(
-      u"captureFailed"_s, {{u"device"_s, favorite.displayName()}}));
+  QString text = LocaleSettings::instance().currentTranslations()->text(
+      u"captureFailed"_s, {{u"device"_s, favorite.displayName()}});
+  // The capturer's own words, as it sent them: the user learns what to mend over there.
+  if (!reason.isEmpty()) text += u" ("_s + reason + u")"_s;
+  m_seams.showError(text);
 }
 
 void ServerEventPresenter::showForPairingRequest() {

@@ -42,7 +42,7 @@ class ServerEventPresenter : public QObject {
   explicit ServerEventPresenter(state::Container& container, ServerEventSeams seams = {});
 
   void showFinishedSession(const ReceiveSessionState& session);
-  void showCaptureFailure(const FavoriteDevice& favorite);
+  void showCaptureFailure(const FavoriteDevice& favorite, const QString& reason);
   void showForPairingRequest();
   void showForShowRequest();
   // The viewer on the sender's pictures that are not in the trash, read now.

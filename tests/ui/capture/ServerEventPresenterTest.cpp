@@ -104,11 +104,13 @@ TEST_F(ServerEventPresenterTest, AFinishedSessionOpensTheViewerOrShowsANotice) {
 }
 
 TEST_F(ServerEventPresenterTest, AReportedCaptureFailureIsAnErrorNotice) {
-  Q_EMIT routes().captureFailureNotified(sender().withEditedAlias(u"Office PC"_s));
+  Q_EMIT routes().captureFailureNotified(sender().withEditedAlias(u"Office PC"_s), QString());
   EXPECT_EQ(errors, QStringList{u"Office PC: Screen capture failed"_s});
+  Q_EMIT routes().captureFailureNotified(sender().withEditedAlias(u"Office PC"_s), u"No screenshot portal"_s);
+  EXPECT_EQ(errors.value(1), u"Office PC: Screen capture failed (No screenshot portal)"_s);
   mounted = false;
-  Q_EMIT routes().captureFailureNotified(sender());
-  EXPECT_EQ(errors.size(), 1);
+  Q_EMIT routes().captureFailureNotified(sender(), QString());
+  EXPECT_EQ(errors.size(), 2);
 }
 
 TEST_F(ServerEventPresenterTest, TheWindowComesForwardForAPairingRequestAndTheShowRoute) {
