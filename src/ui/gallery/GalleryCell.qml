@@ -111,11 +111,10 @@ Item {
     }
 
     function startDrag() {
-        const urls = cell.controller.dragStarted(cell.index)
-        if (urls.length === 0) return
-        let lines = []
-        for (let i = 0; i < urls.length; ++i) lines.push(urls[i].toString())
-        dragSource.uris = lines.join("\r\n") + "\r\n"
+        // Built in C++: a QML url's text keeps spaces and accents raw, where a uri-list wants them encoded.
+        const uris = cell.controller.dragUriList(cell.index)
+        if (uris === "") return
+        dragSource.uris = uris
         cell.dragging = true
         const start = () => { dragSource.Drag.active = true }
         if (picture.status === Image.Ready) {

@@ -197,12 +197,16 @@ Item {
                 }
             }
 
+            // Shown while files are dragged over the window, and while a long import copies them (with
+            // its count and a cancel that keeps what has been copied).
             Rectangle {
                 id: dropOverlay
                 objectName: "dropOverlay"
                 anchors.fill: pages
-                visible: home.controller && home.controller.isDragging
+                visible: (home.controller && home.controller.isDragging) || Shell.importing
                 color: Colors.surface
+                // Taps and wheels stay on the overlay while it shows.
+                MouseArea { anchors.fill: parent; enabled: Shell.importing; onWheel: (wheel) => wheel.accepted = true }
                 ColumnLayout {
                     anchors.centerIn: parent
                     spacing: 30
@@ -213,6 +217,30 @@ Item {
                         text: Tr.text("addImagesToGallery", Tr.revision)
                         textFormat: Text.PlainText
                         font.pixelSize: 22
+                    }
+                    ColumnLayout {
+                        objectName: "importProgress"
+                        visible: Shell.importing && !(home.controller && home.controller.isDragging)
+                        Layout.alignment: Qt.AlignHCenter
+                        spacing: 12
+                        RoundedProgressBar {
+                            Layout.alignment: Qt.AlignHCenter
+                            implicitWidth: 240
+                            value: Shell.importTotal > 0 ? Shell.importDone / Shell.importTotal : 0
+                        }
+                        Label {
+                            objectName: "importCount"
+                            Layout.alignment: Qt.AlignHCenter
+                            text: Shell.importDone.toLocaleString(Tr.locale, "f", 0) + " / "
+                                  + Shell.importTotal.toLocaleString(Tr.locale, "f", 0)
+                            textFormat: Text.PlainText
+                        }
+                        TextButton {
+                            objectName: "importCancel"
+                            Layout.alignment: Qt.AlignHCenter
+                            text: Tr.text("cancel", Tr.revision)
+                            onClicked: Shell.cancelImport()
+                        }
                     }
                 }
             }
