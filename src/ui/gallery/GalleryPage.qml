@@ -155,6 +155,8 @@ Item {
                         objectName: "selectButton"
                         flat: true
                         text: Tr.text("select", Tr.revision)
+                        Accessible.name: text
+                        FocusRing { cornerRadius: 18 }
                         enabled: !ownController.selecting && ownController.visibleCount > 0
                         opacity: enabled ? 1 : 0
                         Behavior on opacity { NumberAnimation { duration: 350 } }
@@ -230,11 +232,44 @@ Item {
         }
 
         delegate: GalleryCell {
+            objectName: "galleryCell"
             width: grid.cellWidth
             height: grid.cellHeight
             controller: ownController
             selecting: ownController.selecting
             desktop: page.desktop
+            // One picture is the grid's stop for Tab: the current one; the arrow keys move it.
+            activeFocusOnTab: GridView.isCurrentItem
+            onMoveRequested: (key) => grid.step(key)
+            onActiveFocusChanged: if (activeFocus) grid.hadKeyboard = true
+            onDeleteRequested: {
+                if (!ownController.selecting) ownController.longPressCell(index)
+                if (ownController.trashShown) ownController.deleteSelected()
+                else ownController.moveToTrash()
+            }
+        }
+        // Moves the current picture with an arrow key, the way the grid runs (mirrored right to left),
+        // and takes the keyboard there.
+        function step(key) {
+            const before = currentIndex
+            if (key === Qt.Key_Left) moveCurrentIndexLeft()
+            else if (key === Qt.Key_Right) moveCurrentIndexRight()
+            else if (key === Qt.Key_Up) moveCurrentIndexUp()
+            else if (key === Qt.Key_Down) moveCurrentIndexDown()
+            else if (key === Qt.Key_Home) currentIndex = 0
+            else if (key === Qt.Key_End) currentIndex = count - 1
+            if (currentIndex === before) return
+            positionViewAtIndex(currentIndex, GridView.Contain)
+            if (currentItem) currentItem.forceActiveFocus(Qt.TabFocusReason)
+        }
+        // A picture that went (to the Trash, say) leaves the keyboard on the one now in its place.
+        onCountChanged: Qt.callLater(keepKeyboard)
+        property bool hadKeyboard: false
+        function keepKeyboard() {
+            if (!hadKeyboard || !currentItem || activeFocus) return
+            const holder = page.Window.activeFocusItem
+            if (holder && holder !== page.Window.contentItem && holder.visible) { hadKeyboard = false; return }
+            currentItem.forceActiveFocus(Qt.TabFocusReason)
         }
     }
 
