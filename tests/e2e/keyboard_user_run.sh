@@ -66,9 +66,9 @@ tab_to() {  # name [key]
 
 e2e_start_display "$work" 1280x800
 mkdir -p "$gallery"
-# The first start: no welcome yet, the window's place only.
+# The store of a first start (no version: the welcome pages show), with the window's place.
 cat >"$prefs" <<JSON
-{"version": 3, "theme_mode": "light", "close_to_tray": false, "preview_captures": true,
+{"theme_mode": "light", "close_to_tray": false, "preview_captures": true,
  "window_dimensions": "{\"x\":0,\"y\":0,\"width\":1280,\"height\":800}"}
 JSON
 chmod 600 "$prefs"
@@ -89,16 +89,17 @@ start=$SECONDS
 sleep 1
 
 # ---- 1. The welcome pages: Next twice, then "Get started".
-await 'Route opened: WelcomePage\.qml' 10
 tab_to welcomeMainButton
 shot 01-welcome
-for _ in 1 2; do
+for _ in 1 2 3; do
   key Return
   sleep 0.8
 done
-set_mark
-key Return
-await 'Route closed: WelcomePage\.qml' 10
+deadline=$((SECONDS + 10))
+until grep -qE '"welcome_completed": *true' "$prefs" 2>/dev/null; do
+  [ $SECONDS -lt $deadline ] || fail "the welcome pages did not end"
+  sleep 0.1
+done
 pass "the welcome pages by keyboard"
 
 # ---- 2. A picture of this computer from the capture page's card; the viewer shows it.
