@@ -436,10 +436,11 @@ Item {
             tryVerify(() => Navigator.depth === 0)
             tryCompare(root.Window, "activeFocusItem", cellAt(grid, 0))
 
-            // Space chooses and lets go while selecting.
-            controller.startSelecting()
+            // Select hands the keyboard to the pictures as it goes; Space chooses and lets go.
+            findChild(page, "selectButton").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
             tryCompare(controller, "selecting", true)
-            cellAt(grid, 0).forceActiveFocus(Qt.TabFocusReason)
+            tryCompare(root.Window, "activeFocusItem", cellAt(grid, 0))
             keyClick(Qt.Key_Space)
             compare(controller.selectedCount, 1)
             keyClick(data.forward)
@@ -447,8 +448,13 @@ Item {
             compare(controller.selectedCount, 2)
             keyClick(Qt.Key_Space)
             compare(controller.selectedCount, 1)
-            controller.exitSelection()
+            // The selection bar's close gives the keyboard back to the pictures too.
+            const close = findChild(page, "selectionClose")
+            close.forceActiveFocus(Qt.TabFocusReason)
+            verify(ringShown(close))
+            keyClick(Qt.Key_Return)
             tryCompare(controller, "selecting", false)
+            tryVerify(() => owner(root.Window.activeFocusItem) === "galleryCell")
 
             // Delete moves the picture with the keyboard to the Trash; the keyboard stays in the grid.
             cellAt(grid, 1).forceActiveFocus(Qt.TabFocusReason)

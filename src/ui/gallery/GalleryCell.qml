@@ -113,13 +113,15 @@ Item {
         color: Colors.error
     }
 
+    // On the picture's own corner: a pale disc that stood out past the picture was lost against the
+    // page, and read as a circle cut at the edge.
     Rectangle {
         objectName: "selectionBadge"
         width: 48; height: 48; radius: 24
-        anchors.top: parent.top
-        anchors.right: parent.right
-        anchors.topMargin: 8
-        anchors.rightMargin: 8
+        anchors.top: frame.top
+        anchors.right: frame.right
+        anchors.topMargin: 4
+        anchors.rightMargin: 4
         color: Colors.withAlpha(Colors.surface, 0.7)
         opacity: cell.selecting ? 1 : 0
         visible: opacity > 0

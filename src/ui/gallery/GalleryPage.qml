@@ -20,6 +20,31 @@ Item {
 
     GalleryPageController { id: ownController; objectName: "galleryController" }
 
+    // A control that goes while it has the keyboard (Select as selecting starts, the selection bar as
+    // it ends, a picture moved to the Trash) leaves it nowhere: it goes to the grid's current picture.
+    property bool keyboardInside: false
+    Connections {
+        target: page.visible ? page.Window.window : null
+        function onActiveFocusItemChanged() {
+            const item = page.Window.activeFocusItem
+            // (The keyboard falls back to the scope around what went: the grid or the bar itself.)
+            if (page.keyboardInside && (item === grid || item === selectionBar)) {
+                Qt.callLater(grid.focusCurrent)
+            } else if (item && item !== page.Window.contentItem) {
+                let inside = item
+                while (inside && inside !== page) inside = inside.parent
+                page.keyboardInside = !!inside
+            } else if (page.keyboardInside) {
+                Qt.callLater(page.keepKeyboard)
+            }
+        }
+    }
+    function keepKeyboard() {
+        const item = page.Window.activeFocusItem
+        if (item && item !== page.Window.contentItem) return
+        grid.focusCurrent()
+    }
+
     Connections {
         target: ownController
         function onSelectionChanged() {
@@ -241,7 +266,6 @@ Item {
             // One picture is the grid's stop for Tab: the current one; the arrow keys move it.
             activeFocusOnTab: GridView.isCurrentItem
             onMoveRequested: (key) => grid.step(key)
-            onActiveFocusChanged: if (activeFocus) grid.hadKeyboard = true
             onDeleteRequested: {
                 if (!ownController.selecting) ownController.longPressCell(index)
                 if (ownController.trashShown) ownController.deleteSelected()
@@ -262,14 +286,9 @@ Item {
             positionViewAtIndex(currentIndex, GridView.Contain)
             if (currentItem) currentItem.forceActiveFocus(Qt.TabFocusReason)
         }
-        // A picture that went (to the Trash, say) leaves the keyboard on the one now in its place.
-        onCountChanged: Qt.callLater(keepKeyboard)
-        property bool hadKeyboard: false
-        function keepKeyboard() {
-            if (!hadKeyboard || !currentItem || activeFocus) return
-            const holder = page.Window.activeFocusItem
-            if (holder && holder !== page.Window.contentItem && holder.visible) { hadKeyboard = false; return }
-            currentItem.forceActiveFocus(Qt.TabFocusReason)
+        function focusCurrent() {
+            if (currentItem) currentItem.forceActiveFocus(Qt.TabFocusReason)
+            else findNamed(page, "trashChip").forceActiveFocus(Qt.TabFocusReason)
         }
     }
 
