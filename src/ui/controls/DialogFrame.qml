@@ -78,11 +78,15 @@ Dialog {
         id: scroller
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
+        // The content stands `ringRoom` clear of the scrolled area's edges, so that the focus ring of a
+        // field at the top or the bottom is not cut off.
+        readonly property real ringRoom: 4
         // Room for the title row and the answers is all the window keeps back: error lines that come
         // after an answer then fit beside the fields in a window of 800 or more.
-        implicitHeight: Math.min(bodyColumn.implicitHeight,
+        implicitHeight: Math.min(contentHeight,
                                  frame.parent ? Math.max(frame.parent.height * 0.6, frame.parent.height - 240) : 400)
         contentWidth: availableWidth
+        contentHeight: bodyColumn.implicitHeight + 2 * ringRoom
         // Only content that does not fit scrolls: a fraction of a pixel of rounding would otherwise
         // show the bar over the fields whenever the pointer rests on the dialog.
         ScrollBar.vertical.policy: contentHeight > availableHeight + 1 ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
@@ -92,6 +96,7 @@ Dialog {
         ColumnLayout {
             id: bodyColumn
             x: scroller.mirrored ? scroller.barRoom : 0
+            y: scroller.ringRoom
             width: parent ? parent.width - scroller.barRoom : 0
         }
     }
