@@ -68,7 +68,11 @@ DialogFrame {
         property string hint
         property string error
         Layout.fillWidth: true
-        rightPadding: 40
+        // The info button stands at the field's end, the left when mirrored: the text keeps clear of
+        // it and starts at the other side.
+        leftPadding: mirrored ? 40 : 0
+        rightPadding: mirrored ? 0 : 40
+        horizontalAlignment: TextInput.AlignLeft
         selectByMouse: true
         Accessible.name: placeholderText
         onAccepted: dialog.save()
