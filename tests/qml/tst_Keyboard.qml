@@ -626,6 +626,38 @@ Item {
             tryCompare(testHome, "currentTab", 0)
         }
 
+        // The language list starts on the language in use; Up and Down walk it without choosing, and
+        // every name stands beside its button whatever its script: at the list's side.
+        function test_the_language_list_by_keyboard_data() {
+            return [{ tag: "left to right", language: "", side: Text.AlignLeft },
+                    { tag: "right to left", language: "ar", side: Text.AlignRight }]
+        }
+        function test_the_language_list_by_keyboard(data) {
+            useLanguage(data.language)
+            opener.route = { file: "LanguageDialog.qml", props: {} }
+            tabTo(opener)
+            keyClick(Qt.Key_Return)
+            const view = host.viewOf(opener.routeId)
+            tryCompare(view, "opened", true)
+            // (The fixture's store keeps "System"; the test switches only the texts' language.)
+            const first = "language_system"
+            tryVerify(() => owner(root.Window.activeFocusItem) === first)
+            const before = Tr.localeTag
+            keyClick(Qt.Key_Down)
+            const next = owner(root.Window.activeFocusItem)
+            verify(next !== first && next.indexOf("language_") === 0, next)
+            verify(ringShown(root.Window.activeFocusItem))
+            keyClick(Qt.Key_Up)
+            compare(owner(root.Window.activeFocusItem), first)
+            compare(Tr.localeTag, before)
+            // The body sits in the dialog's scroll view, which findChild does not walk into.
+            const body = view.contentItem.contentChildren[0]
+            for (const name of ["language_en", "language_ar", "language_ja"])
+                compare(findChild(body, name).contentItem.effectiveHorizontalAlignment, data.side, name)
+            keyClick(Qt.Key_Escape)
+            tryCompare(view, "visible", false)
+        }
+
         // The network dialog after OK with bad values: every bad field has its line inside the dialog,
         // the keyboard on the first of them; each line goes once its field is mended.
         function test_the_network_dialog_keeps_its_errors_and_the_keyboard_inside() {

@@ -71,6 +71,10 @@ DialogFrame {
             checked: modelData.selected
             text: modelData.name
             onClicked: controller.selectLocale(modelData.tag)
+            // Up and Down go to the neighbouring language without choosing it; Space or Enter chooses.
+            readonly property bool languageChoice: true
+            Keys.onUpPressed: Ui.focusNeighbour(choice, false, "languageChoice")
+            Keys.onDownPressed: Ui.focusNeighbour(choice, true, "languageChoice")
             Accessible.name: text
             FocusRing { cornerRadius: 8 }
         }
