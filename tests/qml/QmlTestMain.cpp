@@ -46,7 +46,8 @@ class TestData : public QObject {
     auto& gallery = m_container.read(calvane::galleryProvider);
     QDir().mkpath(gallery.galleryDirectory());
     for (int i = count - 1; i >= 0; --i) {
-      auto item = calvane::GalleryItem::create(QStringLiteral("key-%1.png").arg(i), QDateTime::currentDateTimeUtc());
+      auto item =
+          calvane::GalleryItem::create(QStringLiteral("key-%1.png").arg(i), QDateTime::currentDateTimeUtc());
       QImage image(160, 100, QImage::Format_RGB32);
       image.fill(QColor::fromHsv(i * 40 % 360, 160, 220));
       image.save(gallery.itemPath(item));
@@ -55,7 +56,8 @@ class TestData : public QObject {
   }
   Q_INVOKABLE void removePictures() {
     auto& gallery = m_container.read(calvane::galleryProvider);
-    calvane::test::run(gallery.dispatch(calvane::DeleteGalleryItemsAction([](const calvane::GalleryItem&) { return true; })));
+    calvane::test::run(gallery.dispatch(
+        calvane::DeleteGalleryItemsAction([](const calvane::GalleryItem&) { return true; })));
   }
   Q_INVOKABLE void removeFavorites() {
     auto& favorites = m_container.read(calvane::favoritesProvider);

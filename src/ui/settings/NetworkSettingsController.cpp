@@ -159,7 +159,8 @@ void NetworkSettingsController::showErrors(const NetworkSettingsValues& values, 
     if (!multicastError.isEmpty()) multicastError = m_multicastError;
     if (!ipRangeError.isEmpty()) ipRangeError = m_ipRangeError;
   }
-  if (portError == m_portError && multicastError == m_multicastError && ipRangeError == m_ipRangeError) return;
+  if (portError == m_portError && multicastError == m_multicastError && ipRangeError == m_ipRangeError)
+    return;
   m_portError = portError;
   m_multicastError = multicastError;
   m_ipRangeError = ipRangeError;

@@ -154,7 +154,8 @@ TEST_F(NetworkSettingsDialogTest, BadPortOrGroupShowsTheFieldsErrorStoresNothing
 // A bad range beside a bad port gets its own line while the dialog stays open; each error goes as soon
 // as its field is mended, before the next OK, and an edit adds none.
 TEST_F(NetworkSettingsDialogTest, EveryBadFieldGetsItsErrorAndEachGoesOnceTheFieldIsMended) {
-  test::run(dialog->saveFlow({QStringLiteral("0"), QStringLiteral("10.1.1.1"), QStringLiteral("garbage-range")}));
+  test::run(
+      dialog->saveFlow({QStringLiteral("0"), QStringLiteral("10.1.1.1"), QStringLiteral("garbage-range")}));
   EXPECT_EQ(dialog->portError(), QStringLiteral("Enter a port from 1 to 65535"));
   EXPECT_FALSE(dialog->multicastError().isEmpty());
   EXPECT_EQ(dialog->ipRangeError(), QStringLiteral("Invalid IP range"));
