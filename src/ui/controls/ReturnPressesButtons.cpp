@@ -30,6 +30,9 @@ bool ReturnPressesButtons::eventFilter(QObject* watched, QEvent* event) {
   if (!item || !item->window() || item->window()->activeFocusItem() != item || !item->isEnabled() ||
       !item->inherits("QQuickAbstractButton"))
     return false;
+  // Only a button that shows its focus ring: one that took the keyboard from a click leaves Return to
+  // what is around it (the editor's Done, a dialog's default answer), as before the click.
+  if (!item->property("visualFocus").toBool()) return false;
   QKeyEvent space(event->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), key->isAutoRepeat());
   QCoreApplication::sendEvent(item, &space);
   return true;

@@ -4,8 +4,8 @@
 
 namespace calvane {
 
-// Return and Enter press the focused button as Space does: Qt Quick's buttons take Space only, while
-// every desktop presses the focused button with Enter. The key is handed to the button as Space, so a
+// Return and Enter press the focused button as Space does, when it shows its focus ring: Qt Quick's
+// buttons take Space only, while every desktop presses the focused button with Enter. The key is handed to the button as Space, so a
 // button clicks on its release, shows itself pressed meanwhile, and a checkable one toggles.
 class ReturnPressesButtons : public QObject {
  public:
