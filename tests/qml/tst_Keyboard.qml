@@ -370,6 +370,9 @@ Item {
         }
 
         function galleryOf(language, pictures) {
+            // A dialog of the test before that is still closing would take the viewer's keyboard back
+            // to where it came from.
+            tryVerify(() => host.focusOrigins.length === 0, 3000)
             useLanguage(language)
             testData.addPictures(pictures)
             addedPictures = true

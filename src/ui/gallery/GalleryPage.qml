@@ -264,7 +264,8 @@ Item {
             selecting: ownController.selecting
             desktop: page.desktop
             // One picture is the grid's stop for Tab: the current one; the arrow keys move it.
-            activeFocusOnTab: GridView.isCurrentItem
+            // (The one that has the keyboard stays a stop until the keyboard moves on.)
+            activeFocusOnTab: GridView.isCurrentItem || activeFocus
             onMoveRequested: (key) => grid.step(key)
             onDeleteRequested: {
                 if (!ownController.selecting) ownController.longPressCell(index)
