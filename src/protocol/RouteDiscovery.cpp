@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "common/Log.h"
 #include "model/Device.h"
 #include "protocol/PairingDecision.h"
 #include "protocol/HttpConnection.h"
@@ -188,7 +189,12 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handleNotify(HttpRequest& request)
   if (!favorite) co_return unpairedDevices();
 
   if (dto.code == NotifyDto::kCaptureFailed) {
-    QTimer::singleShot(0, this, [this, failed = *favorite] { Q_EMIT captureFailureNotified(failed); });
+    // The peer's words go into a notice: one line of bounded length.
+    constexpr qsizetype kLongestReason = 300;
+    QString reason = escapeControlCharacters(dto.reason.value_or(QString()).trimmed());
+    if (reason.size() > kLongestReason) reason = reason.left(kLongestReason) + QChar(0x2026);
+    QTimer::singleShot(0, this,
+                       [this, failed = *favorite, reason] { Q_EMIT captureFailureNotified(failed, reason); });
   }
   co_return okMessage();
 }

@@ -184,9 +184,10 @@ QCoro::Task<> SendService::rememberMonitor(Device device, std::optional<int> mon
   }
 }
 
-QCoro::Task<> SendService::sendNotify(QString notice, QString pairId, Device target) {
+QCoro::Task<> SendService::sendNotify(QString notice, QString pairId, Device target,
+                                      std::optional<QString> reason) {
   QPointer<SendService> self(this);
-  const NotifyDto body{pairId, NotifyDto::kCaptureFailed, notice};
+  const NotifyDto body{pairId, NotifyDto::kCaptureFailed, notice, std::move(reason)};
   log(u"[TCP] Sending /NOTIFY:"_s + QString::number(body.code) + u" to "_s + target.alias + u", "_s + target.ip);
   PeerCall call = co_await postToDevice(ApiRoute::notify, target, body.toJson(), makeCancelHandle());
   if (self && call.failure) log(u"[TCP] Error /NOTIFY "_s + target.alias + u": "_s + describeRequestError(call.failure));
