@@ -145,18 +145,31 @@ void NetworkSettingsController::reportShown() const {
   Logger(kLogger).fine(QStringLiteral("Dialog shown: NetworkSettingsDialog.qml"));
 }
 
-void NetworkSettingsController::showErrors(const NetworkSettingsValues& values) {
-  const QString portError = values.portInvalid ? catalogText("invalidPort") : QString();
+void NetworkSettingsController::showErrors(const NetworkSettingsValues& values, bool onlyClear) {
+  QString portError = values.portInvalid ? catalogText("invalidPort") : QString();
   QString multicastError;
   if (values.multicastGroupInvalid) {
     multicastError = catalogText("invalidMulticastGroup");
   } else if (values.multicastPortInvalid) {
     multicastError = catalogText("invalidPort");
   }
-  if (portError == m_portError && multicastError == m_multicastError) return;
+  QString ipRangeError = values.ipRangeInvalid ? catalogText("invalidIpRange") : QString();
+  if (onlyClear) {
+    if (!portError.isEmpty()) portError = m_portError;
+    if (!multicastError.isEmpty()) multicastError = m_multicastError;
+    if (!ipRangeError.isEmpty()) ipRangeError = m_ipRangeError;
+  }
+  if (portError == m_portError && multicastError == m_multicastError && ipRangeError == m_ipRangeError)
+    return;
   m_portError = portError;
   m_multicastError = multicastError;
+  m_ipRangeError = ipRangeError;
   Q_EMIT errorsChanged();
+}
+
+void NetworkSettingsController::recheck(const QString& portText, const QString& multicastText,
+                                        const QString& ipRangeText) {
+  showErrors(parseNetworkSettings(NetworkSettingsForm{portText, multicastText, ipRangeText}), true);
 }
 
 void NetworkSettingsController::setSaving(bool saving) {

@@ -77,8 +77,10 @@ Item {
                 RowLayout {
                     anchors.fill: parent
                     ToolButton {
+                        id: menuButton
                         objectName: "menuButton"
-                        ToolTip.visible: hovered
+                        // Not over the drawer it opened: the pointer that rested here is on the drawer's scrim now.
+                        ToolTip.visible: hovered && visible && !drawer.visible
                         ToolTip.text: Tr.text("menu", Tr.revision)
                         Accessible.name: ToolTip.text
                         FocusRing { cornerRadius: 20 }
@@ -95,7 +97,7 @@ Item {
                     }
                     ToolButton {
                         objectName: home.controller && home.controller.serverError ? "serverErrorButton" : "settingsButton"
-                        ToolTip.visible: hovered
+                        ToolTip.visible: hovered && visible
                         ToolTip.text: home.controller && home.controller.serverError ? Tr.text("error", Tr.revision) : Tr.text("settings", Tr.revision)
                         Accessible.name: ToolTip.text
                         FocusRing { cornerRadius: 20 }
@@ -176,7 +178,7 @@ Item {
                 anchors.bottomMargin: 16 + (home.compact ? bottomBar.height : 0) + SnackBars.barHeight
                 Behavior on anchors.bottomMargin { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
                 highlighted: true
-                ToolTip.visible: hovered
+                ToolTip.visible: hovered && visible
                 ToolTip.text: tab === 0 ? Tr.text("quickOptions", Tr.revision)
                             : tab === 1 ? (zoomed ? Tr.text("zoomOut", Tr.revision) : Tr.text("zoomIn", Tr.revision))
                             : Tr.text("add", Tr.revision)
@@ -256,7 +258,14 @@ Item {
         height: home.height
         background: Rectangle { color: Colors.surfaceContainerLow }
         Overlay.modal: Scrim {}
+        focus: true
+        // Opened from the keyboard, the drawer starts on the tab shown, with its ring.
+        property bool byKeys: false
+        onAboutToShow: byKeys = menuButton.visualFocus
+        onOpened: drawerList.focusEntry(home.controller ? home.controller.currentTab : 0,
+                                        byKeys ? Qt.TabFocusReason : Qt.OtherFocusReason)
         HomeNavigationDrawer {
+            id: drawerList
             // A drawer lives on the overlay, outside the window's mirrored tree.
             LayoutMirroring.enabled: Tr.rightToLeft
             LayoutMirroring.childrenInherit: true

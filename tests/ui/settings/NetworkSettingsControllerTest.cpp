@@ -151,6 +151,30 @@ TEST_F(NetworkSettingsDialogTest, BadPortOrGroupShowsTheFieldsErrorStoresNothing
   EXPECT_EQ(closed, QStringList({"7:7000"}));
 }
 
+// A bad range beside a bad port gets its own line while the dialog stays open; each error goes as soon
+// as its field is mended, before the next OK, and an edit adds none.
+TEST_F(NetworkSettingsDialogTest, EveryBadFieldGetsItsErrorAndEachGoesOnceTheFieldIsMended) {
+  test::run(
+      dialog->saveFlow({QStringLiteral("0"), QStringLiteral("10.1.1.1"), QStringLiteral("garbage-range")}));
+  EXPECT_EQ(dialog->portError(), QStringLiteral("Enter a port from 1 to 65535"));
+  EXPECT_FALSE(dialog->multicastError().isEmpty());
+  EXPECT_EQ(dialog->ipRangeError(), QStringLiteral("Invalid IP range"));
+  EXPECT_TRUE(closed.isEmpty());
+
+  dialog->recheck(QStringLiteral("0"), QStringLiteral("10.1.1.1"), QStringLiteral("10.0.0.1-20"));
+  EXPECT_EQ(dialog->ipRangeError(), QString());
+  EXPECT_FALSE(dialog->portError().isEmpty());
+  dialog->recheck(QStringLiteral("41283"), QStringLiteral("10.1.1.1"), QStringLiteral("10.0.0.1-20"));
+  EXPECT_EQ(dialog->portError(), QString());
+  EXPECT_FALSE(dialog->multicastError().isEmpty());
+  // Typing a bad value into a field without an error shows nothing until OK.
+  dialog->recheck(QStringLiteral("41283"), QStringLiteral("10.1.1.1"), QStringLiteral("bad"));
+  EXPECT_EQ(dialog->ipRangeError(), QString());
+  dialog->recheck(QStringLiteral("41283"), QStringLiteral("224.0.0.192"), QStringLiteral("bad"));
+  EXPECT_EQ(dialog->multicastError(), QString());
+  EXPECT_TRUE(closed.isEmpty());
+}
+
 TEST_F(NetworkSettingsDialogTest, BadRangeIsShownLeftAsItWasAndTheRestIsStored) {
   test::run(dialog->saveFlow({QStringLiteral("50000"), QStringLiteral("224.0.0.192"), QStringLiteral("192.168.0.99-1")}));
   EXPECT_EQ(snackBars.messages, QStringList({"Invalid IP range"}));
