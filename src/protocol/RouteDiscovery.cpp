@@ -5,8 +5,9 @@
 #include <memory>
 
 #include "model/Device.h"
-#include "protocol/PairingDecision.h"
+#include "protocol/AwaitedCaptures.h"
 #include "protocol/HttpConnection.h"
+#include "protocol/PairingDecision.h"
 #include "protocol/RouteAnswers.h"
 #include "protocol/ServerDiscovery.h"
 #include "protocol/ServerRouteHandler.h"
@@ -188,6 +189,8 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handleNotify(HttpRequest& request)
   if (!favorite) co_return unpairedDevices();
 
   if (dto.code == NotifyDto::kCaptureFailed) {
+    // The failure is told by the peer itself: the capture is no longer awaited.
+    m_context.container().read(awaitedCapturesProvider).settle(favorite->fingerprint);
     QTimer::singleShot(0, this, [this, failed = *favorite] { Q_EMIT captureFailureNotified(failed); });
   }
   co_return okMessage();
