@@ -1,8 +1,11 @@
 #include "platform/windows/DnsSdWin32.h"
 
+// clang-format off
 #include <windows.h>
 #include <windns.h>
+// clang-format on
 
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -64,6 +67,57 @@ class LiveRequests {
   std::map<uintptr_t, std::weak_ptr<State>> m_live;
 };
 
+// The DNS-SD calls exist only on newer Windows versions (and not in wine). They are looked up when first
+// used rather than imported, so the program still starts where they are missing and only DNS-SD says
+// it is unavailable.
+struct DnsServiceApi {
+  decltype(&::DnsServiceConstructInstance) DnsServiceConstructInstance = nullptr;
+  decltype(&::DnsServiceFreeInstance) DnsServiceFreeInstance = nullptr;
+  decltype(&::DnsServiceRegister) DnsServiceRegister = nullptr;
+  decltype(&::DnsServiceDeRegister) DnsServiceDeRegister = nullptr;
+  decltype(&::DnsServiceRegisterCancel) DnsServiceRegisterCancel = nullptr;
+  decltype(&::DnsServiceBrowse) DnsServiceBrowse = nullptr;
+  decltype(&::DnsServiceBrowseCancel) DnsServiceBrowseCancel = nullptr;
+  decltype(&::DnsServiceResolve) DnsServiceResolve = nullptr;
+  decltype(&::DnsServiceResolveCancel) DnsServiceResolveCancel = nullptr;
+  std::wstring missing;  // the first call not found; empty when all are there
+};
+
+template <class Function>
+void lookUp(HMODULE module, const char* name, Function& slot, std::wstring& missing) {
+  if (!missing.empty()) return;
+  const FARPROC found = module ? GetProcAddress(module, name) : nullptr;
+  if (!found) {
+    missing.assign(name, name + std::strlen(name));
+    return;
+  }
+  // Through void(*)(): the one function pointer type every other converts to without a warning.
+  slot = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+const DnsServiceApi& dnsApi() {
+  static const DnsServiceApi api = [] {
+    DnsServiceApi a;
+    const HMODULE module = LoadLibraryExW(L"dnsapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    lookUp(module, "DnsServiceConstructInstance", a.DnsServiceConstructInstance, a.missing);
+    lookUp(module, "DnsServiceFreeInstance", a.DnsServiceFreeInstance, a.missing);
+    lookUp(module, "DnsServiceRegister", a.DnsServiceRegister, a.missing);
+    lookUp(module, "DnsServiceDeRegister", a.DnsServiceDeRegister, a.missing);
+    lookUp(module, "DnsServiceRegisterCancel", a.DnsServiceRegisterCancel, a.missing);
+    lookUp(module, "DnsServiceBrowse", a.DnsServiceBrowse, a.missing);
+    lookUp(module, "DnsServiceBrowseCancel", a.DnsServiceBrowseCancel, a.missing);
+    lookUp(module, "DnsServiceResolve", a.DnsServiceResolve, a.missing);
+    lookUp(module, "DnsServiceResolveCancel", a.DnsServiceResolveCancel, a.missing);
+    return a;
+  }();
+  return api;
+}
+
+Win32Outcome unavailable() {
+  return Win32Outcome::failure(L"DNS-SD is not available on this system: " + dnsApi().missing +
+                               L" is missing");
+}
+
 std::wstring hostNameDotLocal() {
   wchar_t name[256];
   DWORD size = 256;
@@ -77,13 +131,14 @@ DnsSdWin32Instance fromInstance(const DNS_SERVICE_INSTANCE& instance, const std:
   if (instance.pszHostName) out.hostName = instance.pszHostName;
   out.port = instance.wPort;
   for (DWORD i = 0; i < instance.dwPropertyCount; ++i) {
-    out.properties.emplace_back(instance.keys[i] ? instance.keys[i] : L"", instance.values[i] ? instance.values[i] : L"");
+    out.properties.emplace_back(instance.keys[i] ? instance.keys[i] : L"",
+                                instance.values[i] ? instance.values[i] : L"");
   }
   if (instance.ip4Address) {
     // IP4_ADDRESS holds the address in network byte order.
     const auto* b = reinterpret_cast<const unsigned char*>(instance.ip4Address);
-    out.ipv4.push_back(std::to_wstring(b[0]) + L"." + std::to_wstring(b[1]) + L"." + std::to_wstring(b[2]) + L"." +
-                       std::to_wstring(b[3]));
+    out.ipv4.push_back(std::to_wstring(b[0]) + L"." + std::to_wstring(b[1]) + L"." + std::to_wstring(b[2]) +
+                       L"." + std::to_wstring(b[3]));
   }
   return out;
 }
@@ -125,7 +180,7 @@ VOID WINAPI onRegistered(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE inst
   std::wstring name;
   if (instance) {
     if (state && instance->pszInstanceName) name = dnsSdServiceLabel(instance->pszInstanceName, state->type);
-    DnsServiceFreeInstance(instance);
+    dnsApi().DnsServiceFreeInstance(instance);
   }
   if (!state) return;
   Held lock(state->mutex);
@@ -138,10 +193,11 @@ VOID WINAPI onRegistered(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE inst
 DnsSdWin32Registration::DnsSdWin32Registration() : m_state(std::make_shared<State>()) {}
 DnsSdWin32Registration::~DnsSdWin32Registration() { stop(); }
 
-Win32Outcome DnsSdWin32Registration::start(const std::wstring& serviceName, const std::wstring& type, uint16_t port,
-                                           const std::vector<std::pair<std::wstring, std::wstring>>& properties,
-                                           Completion completion) {
+Win32Outcome DnsSdWin32Registration::start(
+    const std::wstring& serviceName, const std::wstring& type, uint16_t port,
+    const std::vector<std::pair<std::wstring, std::wstring>>& properties, Completion completion) {
   stop();
+  if (!dnsApi().missing.empty()) return unavailable();
   m_state = std::make_shared<State>();
   State& s = *m_state;
   std::vector<PCWSTR> keys;
@@ -152,8 +208,9 @@ Win32Outcome DnsSdWin32Registration::start(const std::wstring& serviceName, cons
   }
   const std::wstring host = hostNameDotLocal();
   s.type = type;
-  s.instance = DnsServiceConstructInstance(dnsSdInstanceName(serviceName, type).c_str(), host.c_str(), nullptr, nullptr,
-                                           port, 0, 0, DWORD(keys.size()), keys.data(), values.data());
+  s.instance = dnsApi().DnsServiceConstructInstance(dnsSdInstanceName(serviceName, type).c_str(),
+                                                    host.c_str(), nullptr, nullptr, port, 0, 0,
+                                                    DWORD(keys.size()), keys.data(), values.data());
   if (!s.instance) return Win32Outcome::failure(L"DnsServiceConstructInstance failed");
   s.completion = std::move(completion);
   s.id = liveRegistrations().add(m_state);
@@ -164,11 +221,11 @@ Win32Outcome DnsSdWin32Registration::start(const std::wstring& serviceName, cons
   s.request.pQueryContext = reinterpret_cast<PVOID>(s.id);
   s.request.unicastEnabled = FALSE;
   s.active = true;
-  const DWORD status = DnsServiceRegister(&s.request, &s.cancel);
+  const DWORD status = dnsApi().DnsServiceRegister(&s.request, &s.cancel);
   if (status != DNS_REQUEST_PENDING) {
     s.active = false;
     liveRegistrations().remove(s.id);
-    DnsServiceFreeInstance(s.instance);
+    dnsApi().DnsServiceFreeInstance(s.instance);
     s.instance = nullptr;
     return Win32Outcome::failure(win32ErrorText(L"DnsServiceRegister", status));
   }
@@ -186,12 +243,12 @@ void DnsSdWin32Registration::stop() {
     wasRegistered = s.registered;
   }
   if (wasRegistered) {
-    DnsServiceDeRegister(&s.request, nullptr);
+    dnsApi().DnsServiceDeRegister(&s.request, nullptr);
   } else {
-    DnsServiceRegisterCancel(&s.cancel);
+    dnsApi().DnsServiceRegisterCancel(&s.cancel);
   }
   liveRegistrations().remove(s.id);
-  if (s.instance) DnsServiceFreeInstance(s.instance);
+  if (s.instance) dnsApi().DnsServiceFreeInstance(s.instance);
   s.instance = nullptr;
 }
 
@@ -226,7 +283,8 @@ VOID WINAPI onBrowse(DWORD status, PVOID context, PDNS_RECORD records) {
         for (PDNS_RECORD r = records; r; r = r->pNext) {
           if (r->wType != DNS_TYPE_PTR || !r->Data.PTR.pNameHost) continue;
           // A goodbye packet carries a time to live of 0.
-          if (state->callback) state->callback(dnsSdServiceLabel(r->Data.PTR.pNameHost, state->type), r->dwTtl > 0);
+          if (state->callback)
+            state->callback(dnsSdServiceLabel(r->Data.PTR.pNameHost, state->type), r->dwTtl > 0);
         }
       }
     }
@@ -240,6 +298,7 @@ DnsSdWin32Browse::~DnsSdWin32Browse() { stop(); }
 
 Win32Outcome DnsSdWin32Browse::start(const std::wstring& type, Callback callback, Failure failure) {
   stop();
+  if (!dnsApi().missing.empty()) return unavailable();
   m_state = std::make_shared<State>();
   State& s = *m_state;
   s.type = type;
@@ -253,7 +312,7 @@ Win32Outcome DnsSdWin32Browse::start(const std::wstring& type, Callback callback
   s.request.pBrowseCallback = onBrowse;
   s.request.pQueryContext = reinterpret_cast<PVOID>(s.id);
   s.active = true;
-  const DNS_STATUS status = DnsServiceBrowse(&s.request, &s.cancel);
+  const DNS_STATUS status = dnsApi().DnsServiceBrowse(&s.request, &s.cancel);
   if (status != DNS_REQUEST_PENDING) {
     s.active = false;
     liveBrowses().remove(s.id);
@@ -270,7 +329,7 @@ void DnsSdWin32Browse::stop() {
     if (!s.active) return;
     s.active = false;
   }
-  DnsServiceBrowseCancel(&s.cancel);
+  dnsApi().DnsServiceBrowseCancel(&s.cancel);
   liveBrowses().remove(s.id);
 }
 
@@ -298,7 +357,7 @@ VOID WINAPI onResolved(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE instan
   DnsSdWin32Instance result;
   if (instance) {
     if (state) result = fromInstance(*instance, state->type);
-    DnsServiceFreeInstance(instance);
+    dnsApi().DnsServiceFreeInstance(instance);
   }
   if (!state) return;
   Held lock(state->mutex);
@@ -311,8 +370,10 @@ VOID WINAPI onResolved(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE instan
 DnsSdWin32Resolve::DnsSdWin32Resolve() : m_state(std::make_shared<State>()) {}
 DnsSdWin32Resolve::~DnsSdWin32Resolve() { stop(); }
 
-Win32Outcome DnsSdWin32Resolve::start(const std::wstring& serviceName, const std::wstring& type, Completion completion) {
+Win32Outcome DnsSdWin32Resolve::start(const std::wstring& serviceName, const std::wstring& type,
+                                      Completion completion) {
   stop();
+  if (!dnsApi().missing.empty()) return unavailable();
   m_state = std::make_shared<State>();
   State& s = *m_state;
   s.type = type;
@@ -325,7 +386,7 @@ Win32Outcome DnsSdWin32Resolve::start(const std::wstring& serviceName, const std
   s.request.pResolveCompletionCallback = onResolved;
   s.request.pQueryContext = reinterpret_cast<PVOID>(s.id);
   s.active = true;
-  const DNS_STATUS status = DnsServiceResolve(&s.request, &s.cancel);
+  const DNS_STATUS status = dnsApi().DnsServiceResolve(&s.request, &s.cancel);
   if (status != DNS_REQUEST_PENDING) {
     s.active = false;
     liveResolves().remove(s.id);
@@ -342,7 +403,7 @@ void DnsSdWin32Resolve::stop() {
     if (!s.active) return;
     s.active = false;
   }
-  DnsServiceResolveCancel(&s.cancel);
+  dnsApi().DnsServiceResolveCancel(&s.cancel);
   liveResolves().remove(s.id);
 }
 
