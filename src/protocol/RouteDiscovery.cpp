@@ -6,7 +6,7 @@
 
 #include "model/Device.h"
 #include "protocol/AwaitedCaptures.h"
-#include "protocol/HttpConnection.h"
+#include "http/HttpConnection.h"
 #include "protocol/PairingDecision.h"
 #include "protocol/RouteAnswers.h"
 #include "protocol/ServerDiscovery.h"
