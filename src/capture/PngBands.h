@@ -19,17 +19,4 @@ bool writePngBands(const QImage& image, int zlibLevel, QIODevice& device, QStrin
 // The same into memory; empty when the picture is empty.
 QByteArray encodePngBands(const QImage& image, int zlibLevel);
 
-// Decodes a PNG whose IDAT chunks each hold a band deflated on its own, the rows split among them as
-// writePngBands splits them, on the calling thread and whichever pool threads are idle: RGB32 for RGB,
-// ARGB32 for RGBA. A null image for any other PNG (one IDAT, chunks cut across deflate blocks, a band
-// whose first row is filtered against the band above, palettes, other depths, interlacing, colour or
-// gamma chunks) or for a broken one: the caller then decodes it the ordinary way. What it gives is
-// checked against the stream's Adler-32, so a PNG that merely looks banded is never shown wrong.
-QImage readPngBands(const QByteArray& png);
-
-// Whether readPngBands beats a plain decode now: one thread of it does about three times the work of
-// a plain decoder's, so it pays only with at least three pool threads idle beside the caller. A busy
-// pool (thumbnails, an encode) or a small machine decodes the plain way.
-bool bandedDecodePays();
-
 }  // namespace calvane

@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSaveFile>
 
 #include <exception>
 
 #include "common/Utils.h"
+#include "imaging/PictureDecode.h"
 #include "model/FileNaming.h"
 
 namespace calvane {
@@ -93,8 +93,7 @@ void saveImageCopy(const QString& source, const QString& target) {
 QString imageInfoText(const QString& path) {
   const QFileInfo info(path);
   if (!info.isFile()) return {};
-  QImageReader reader(path);
-  const QSize size = reader.size();
+  const QSize size = readPictureSize(path);
   if (!size.isValid()) return {};
   return u"%1x%2 (%3)"_s.arg(size.width()).arg(size.height()).arg(formatFileSize(info.size()));
 }

@@ -6,11 +6,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMimeData>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include "imaging/PictureDecode.h"
 
 #ifdef Q_OS_WIN
 #include "platform/windows/FileClipboardWin32.h"
@@ -21,8 +22,7 @@ namespace calvane {
 bool copyImageFileToClipboard(const QString& path) {
   auto* clipboard = QGuiApplication::clipboard();
   if (!clipboard) return false;
-  QImageReader reader(path);
-  const QImage image = reader.read();
+  const QImage image = decodePicture(path).image;
   if (image.isNull()) return false;
   clipboard->setImage(image);
   return true;

@@ -100,6 +100,17 @@ QImage decodeWithLibpng(const QByteArray& bytes) {
   return out;
 }
 
+// The number of IDAT chunks: the bands of the file.
+int idatChunks(const QByteArray& png) {
+  int count = 0;
+  for (int pos = 8; pos + 12 <= png.size();) {
+    const auto length = static_cast<int>(qFromBigEndian<quint32>(png.constData() + pos));
+    if (png.mid(pos + 4, 4) == "IDAT") ++count;
+    pos += 12 + length;
+  }
+  return count;
+}
+
 // Every chunk's CRC right, and the IDAT payloads one zlib stream whose Adler-32 holds.
 void expectSoundStream(const QByteArray& png, const QImage& source) {
   ASSERT_GT(png.size(), 8);
@@ -148,77 +159,28 @@ TEST(PngBands, QtAndLibpngDecodeTheSamePixelsForEveryKindOfPicture) {
       const QImage byLibpng = decodeWithLibpng(png);
       ASSERT_EQ(byLibpng.size(), source.size());
       EXPECT_EQ(byLibpng, expected(source));
-      // The banded decoder takes every file of more than one band, and gives the same pixels.
-      const QImage banded = readPngBands(png);
-      if (!banded.isNull()) {
-        EXPECT_EQ(banded.format(), source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        EXPECT_EQ(banded.convertToFormat(QImage::Format_ARGB32), expected(source));
-      }
     }
   }
-  EXPECT_FALSE(readPngBands(encodePngBands(flatUi(1920, 1080), 1)).isNull()) << "a screen comes in bands";
+  EXPECT_GT(idatChunks(encodePngBands(flatUi(1920, 1080), 1)), 1) << "a screen comes in bands";
 }
 
-// Rewrites the CRC of the chunk that holds byte `at`, after a change there.
-void fixCrcAround(QByteArray& png, int at) {
-  for (int pos = 8; pos + 12 <= png.size();) {
-    const auto length = static_cast<int>(qFromBigEndian<quint32>(png.constData() + pos));
-    if (at >= pos && at < pos + 12 + length) {
-      const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.constData() + pos + 4), static_cast<uInt>(4 + length));
-      qToBigEndian(static_cast<quint32>(crc), png.data() + pos + 8 + length);
-      return;
-    }
-    pos += 12 + length;
-  }
-}
-
-TEST(PngBands, BandedDecodeTurnsAwayEveryOtherPngAndEveryDamagedOne) {
-  const QImage screen = photo(1920, 1080);
-  // Qt's writer (libpng) cuts its stream into chunks anywhere: those go to the ordinary decoder.
-  QByteArray byQt;
-  QBuffer buffer(&byQt);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(screen.save(&buffer, "png", 90));
-  EXPECT_TRUE(readPngBands(byQt).isNull());
-  EXPECT_TRUE(readPngBands(QByteArray()).isNull());
-  EXPECT_TRUE(readPngBands(QByteArray(64, 'x')).isNull());
-
-  const QByteArray good = encodePngBands(screen, 1);
-  ASSERT_FALSE(readPngBands(good).isNull());
-  // A changed byte in the middle of the stream, under a valid chunk CRC: the Adler-32 or the inflate
-  // catches it.
-  for (const int at : {good.size() / 3, good.size() / 2, good.size() - 40}) {
-    QByteArray damaged = good;
-    damaged[at] = static_cast<char>(damaged[at] ^ 0x10);
-    fixCrcAround(damaged, at);
-    EXPECT_TRUE(readPngBands(damaged).isNull()) << "byte " << at;
-  }
-  EXPECT_TRUE(readPngBands(good.left(good.size() - 20)).isNull()) << "cut short";
-}
-
-TEST(PngBands, BandedEncodeAndDecodeNeedNoFreeThreadOfThePool) {
+TEST(PngBands, BandedEncodeNeedsNoFreeThreadOfThePool) {
   const QImage screen = photo(1920, 1080);
   const QByteArray png = encodePngBands(screen, 1);
   // Every thread of the pool waits on work of its own (two encodes on a two-core machine wait on
-  // each other so): the picture cache takes the plain decoder then, and a banded encode or decode
-  // asked for all the same runs every band on the caller instead of waiting for a pool thread.
+  // each other so): a banded encode runs every band on the caller instead of waiting for a pool
+  // thread.
   QThreadPool* pool = QThreadPool::globalInstance();
   QSemaphore release;
   for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([&release] { release.acquire(); });
   while (pool->activeThreadCount() < pool->maxThreadCount()) QThread::yieldCurrentThread();
-  const bool pays = bandedDecodePays();
-  auto work = std::async(std::launch::async, [&png, &screen] {
-    return std::make_pair(readPngBands(png), encodePngBands(screen, 1));
-  });
+  auto work = std::async(std::launch::async, [&screen] { return encodePngBands(screen, 1); });
   // Generous: both take well under a second; a wait for the pool would never end on its own.
   const bool done = work.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
   release.release(pool->maxThreadCount());
   EXPECT_TRUE(done) << "the bands waited for a pool thread";
-  const auto [banded, encoded] = work.get();
-  EXPECT_FALSE(pays) << "with no pool thread idle the plain decoder is quicker";
+  const QByteArray encoded = work.get();
   pool->waitForDone();
-  ASSERT_FALSE(banded.isNull());
-  EXPECT_EQ(banded.convertToFormat(QImage::Format_ARGB32), expected(screen));
   EXPECT_EQ(encoded, png);
 }
 

@@ -1,7 +1,6 @@
 #include "ui/viewer/ImageViewerController.h"
 
 #include <QCoroTimer>
-#include <QImageReader>
 #include <QMarginsF>
 #include <QPointer>
 #include <QTimer>
@@ -16,6 +15,7 @@
 #include "common/SnackBar.h"
 #include "gallery/GalleryService.h"
 #include "i18n/LocaleSettings.h"
+#include "imaging/PictureDecode.h"
 #include "ui/controls/Detached.h"
 #include "ui/controls/ImageCache.h"
 #include "ui/controls/KeyedListModel.h"
@@ -55,11 +55,9 @@ QCoro::Task<bool> confirmDialog(Navigator* navigator, QString title, QString mes
 // The crop editor over the picture, on the navigator; its result is the user's operations.
 QCoro::Task<std::optional<ImageEditOperations>> cropEditor(Navigator* navigator, QString path, QString version,
                                                            QString heroTag) {
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  QSize size = reader.size();
-  if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) size.transpose();
-  if (!size.isValid()) co_return std::nullopt;
+  const QSize size = readPictureSize(path);
+  // A picture too large to decode cannot be shown in the editor either.
+  if (!size.isValid() || !pictureSizeAllowed(size)) co_return std::nullopt;
   QVariantMap properties;
   properties.insert(QStringLiteral("source"), ImageCache::sourceFor(path) + version);
   properties.insert(QStringLiteral("imageSize"), size);
