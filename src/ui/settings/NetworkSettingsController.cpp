@@ -87,7 +87,7 @@ NetworkSettingsValues parseNetworkSettings(const NetworkSettingsForm& form) {
 NetworkSettingsSeams defaultNetworkSettingsSeams() {
   NetworkSettingsSeams seams;
   seams.dialogShown = [](int routeId) { return Navigator::instance().isShown(routeId); };
-  seams.closeWithPort = [](int routeId, int port) { Navigator::instance().popRoute(routeId, port); };
+  seams.closeSaved = [](int routeId) { Navigator::instance().popRoute(routeId, true); };
   seams.updateFirewallRules = [](QString portText, QString multicastText) {
     return calvane::updateFirewallRules(std::move(portText), std::move(multicastText));
   };
@@ -192,6 +192,8 @@ QCoro::Task<> NetworkSettingsController::saveFlow(NetworkSettingsForm form) {
   // Each write only while the dialog is open: one closed meanwhile keeps what was stored so far.
   const auto shown = [&] { return self && seams.dialogShown(routeId); };
   setSaving(true);
+  // The settings follower applies the stored settings together, once this batch ends.
+  SettingsNotifier::Batch batch = settings->batch();
   try {
     if (!shown()) co_return;
     co_await settings->setPort(values.port);
@@ -220,7 +222,7 @@ QCoro::Task<> NetworkSettingsController::saveFlow(NetworkSettingsForm form) {
     co_return;
   }
   self->setSaving(false);
-  seams.closeWithPort(routeId, values.port);
+  seams.closeSaved(routeId);
 }
 
 QCoro::Task<> NetworkSettingsController::firewallFlow(QString portText, QString multicastText) {

@@ -54,7 +54,8 @@ NetworkSettingsValues parseNetworkSettings(const NetworkSettingsForm& form);
 struct NetworkSettingsSeams {
   // The dialog is still open (a save that goes on after it closed stops storing).
   std::function<bool(int routeId)> dialogShown;
-  std::function<void(int routeId, int port)> closeWithPort;
+  // Closes the dialog after a save; its answer says only that it saved.
+  std::function<void(int routeId)> closeSaved;
   std::function<QCoro::Task<ElevationResult>(QString portText, QString multicastText)> updateFirewallRules;
 };
 

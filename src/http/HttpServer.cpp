@@ -1,4 +1,4 @@
-#include "protocol/HttpServer.h"
+#include "http/HttpServer.h"
 
 #include <QNetworkProxy>
 #include <QSslKey>

@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "HttpTestSupport.h"
+#include "support/HttpTestSupport.h"
 #include "common/Utils.h"
-#include "protocol/BodyReader.h"
-#include "protocol/HttpRouter.h"
-#include "protocol/HttpServer.h"
+#include "http/BodyReader.h"
+#include "http/HttpRouter.h"
+#include "http/HttpServer.h"
 
 using namespace calvane;
 using namespace calvane::test;
