@@ -21,9 +21,11 @@ ToolkitTranslations::ToolkitTranslations(QString directory)
 
 ToolkitTranslations::~ToolkitTranslations() {
   if (m_installed && QCoreApplication::instance()) QCoreApplication::removeTranslator(m_installed.get());
+  QLocale::setDefault(m_defaultBefore);
 }
 
 bool ToolkitTranslations::apply(AppLocale locale) {
+  QLocale::setDefault(toolkitLocale(locale));
   if (m_installed) {
     QCoreApplication::removeTranslator(m_installed.get());
     m_installed.reset();

@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "imaging/PictureDecode.h"
+#include "platform/SaveFileDialog.h"
 
 #ifdef Q_OS_WIN
 #include "platform/windows/FileClipboardWin32.h"
@@ -64,9 +65,7 @@ QCoro::Task<std::optional<QString>> chooseSaveLocation(QString folder, QString s
   if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
   // A dialog of its own rather than the static helper: the static one runs a nested event loop, and the
   // server, discovery and the views must go on while the user looks for a folder.
-  QPointer dialog = new QFileDialog(nullptr, QString(), QDir(folder).filePath(suggestedName));
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->setFileMode(QFileDialog::AnyFile);
+  QPointer dialog = newSaveFileDialog(QDir(folder).filePath(suggestedName));
   dialog->open();
   const int result = co_await qCoro(dialog.data(), &QDialog::finished);
   if (!dialog) co_return std::nullopt;
