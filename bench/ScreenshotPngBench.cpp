@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "capture/PngBands.h"
-#include "capture/ScreenshotPng.h"
+#include "imaging/PngBands.h"
+#include "imaging/ScreenshotPng.h"
 #include "imaging/PictureDecode.h"
 
 namespace {

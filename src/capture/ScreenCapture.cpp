@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "capture/ScreenshotPng.h"
+#include "imaging/ScreenshotPng.h"
 #include "common/Log.h"
 #include "gallery/GalleryService.h"
 #include "model/FileNaming.h"

@@ -35,13 +35,17 @@ QList<QUrl> fileUrls(const QStringList& paths) {
 
 }  // namespace
 
-ExportResult copyPicture(const ExportSeams& seams, const QString& path) {
+QCoro::Task<ExportResult> copyPicture(ExportSeams seams, QString path) {
+  if (!seams.copyImage) co_return failedWith({});
+  bool copied = false;
+  QString error;
   try {
-    if (seams.copyImage && seams.copyImage(path)) return ExportResult{ExportResult::Kind::done, path, {}};
+    copied = co_await seams.copyImage(path);
   } catch (const std::exception& e) {
-    return failedWith(QString::fromUtf8(e.what()));
+    error = QString::fromUtf8(e.what());
   }
-  return failedWith({});
+  if (copied) co_return ExportResult{ExportResult::Kind::done, path, {}};
+  co_return failedWith(error);
 }
 
 QCoro::Task<ExportResult> savePictureAs(ExportSeams seams, QString path, QString suggestedName) {

@@ -3,6 +3,7 @@
 
 #include "common/DecodeError.h"
 #include "common/Utils.h"
+#include "protocol/AwaitedCaptures.h"
 #include "protocol/SendRequests.h"
 #include "protocol/SendService.h"
 #include "security/FavoritesNotifier.h"
@@ -145,7 +146,12 @@ QCoro::Task<RequestOutcome> SendService::requestCapture(Device device, int captu
   }
   log(u"[TCP] Sending /CAPTURE:"_s + (captureMode != 0 ? u"WINDOW"_s : u"SCREEN"_s) + u" to "_s + device.alias +
       u", "_s + device.ip);
+  // The picture comes later, as an upload to our server; if it never does, the user is told. Awaited
+  // from before the request leaves: the peer's pre-upload may overtake its answer.
+  const auto awaited = m_container.readShared(awaitedCapturesProvider);
+  awaited->expect(device.fingerprint, displayName);
   PeerCall call = co_await postToDevice(ApiRoute::capture, device, body, makeCancelHandle());
+  if (!self || call.failure) awaited->settle(device.fingerprint);
   if (!self) co_return outcome(RequestResult::abandoned, displayName);
   if (call.failure) co_return co_await captureFailure(device, displayName, call.failure);
   const std::optional<PeerResponse>& response = call.response;

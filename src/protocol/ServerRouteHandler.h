@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "protocol/HttpRequest.h"
-#include "protocol/HttpResponse.h"
+#include "http/HttpRequest.h"
+#include "http/HttpResponse.h"
 #include "protocol/RateLimiter.h"
 #include "protocol/ReceiveSessionState.h"
 #include "protocol/ReceiveWatchdog.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "capture/PngBands.h"
+#include "imaging/PngBands.h"
 #include "imaging/PictureDecode.h"
 #include "support/TestSupport.h"
 

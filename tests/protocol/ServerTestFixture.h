@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "HttpTestSupport.h"
+#include "support/HttpTestSupport.h"
 #include "common/Utils.h"
 #include "common/DiscoveryLogNotifier.h"
 #include "protocol/CaptureResponder.h"

@@ -363,6 +363,12 @@ QList<QUrl> GalleryPageController::dragStarted(int row) {
   return urls;
 }
 
+QString GalleryPageController::dragUriList(int row) {
+  QString out;
+  for (const QUrl& url : dragStarted(row)) out += QString::fromLatin1(url.toEncoded()) + u"\r\n"_s;
+  return out;
+}
+
 QCoro::Task<> GalleryPageController::shareFlow(QRect origin) {
   QStringList paths;
   for (const QString& id : m_selection) {

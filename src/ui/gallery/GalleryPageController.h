@@ -103,6 +103,9 @@ class GalleryPageController : public QObject, public QQmlParserStatus {
   // A drag of a cell starts: it joins the selection in selection mode; gives the dragged item's file
   // first, then the other selected visible ones.
   Q_INVOKABLE QList<QUrl> dragStarted(int row);
+  // The same files as the drag's text/uri-list, percent-encoded (spaces, non-ASCII names): empty when
+  // there is nothing to drag.
+  Q_INVOKABLE QString dragUriList(int row);
   // A cell's picture is on screen at its decoded size (or could not be read): a log line scripts wait on.
   Q_INVOKABLE void thumbnailShown(int row, bool decoded, QSize size = {});
   // Where a control of the page stands now (window coordinates of its middle), for scripted runs.

@@ -64,10 +64,14 @@ QString PictureActions::editedSource(const QString& itemId) const {
 }
 
 QCoro::Task<> PictureActions::copyImageToClipboard(int index) {
+  QPointer self = this;
   const auto path = pathOf(index);
-  const ExportResult result = path ? copyPicture(m_seams.exports, *path) : ExportResult{};
-  if (shown()) showCopyNotice(result, kViewerMargins);
-  co_return;
+  ExportResult result;
+  if (path) {
+    const auto seams = m_seams;
+    result = co_await copyPicture(seams.exports, *path);
+  }
+  if (self && shown()) showCopyNotice(result, kViewerMargins);
 }
 
 QCoro::Task<> PictureActions::saveImageAs(int index) {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/PngBands.h"
+#include "imaging/PngBands.h"
 #include "support/TestSupport.h"
 #include "ui/controls/ImageCache.h"
 

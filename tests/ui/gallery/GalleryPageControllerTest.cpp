@@ -337,6 +337,16 @@ TEST_F(GalleryPageControllerTest, ADragCarriesTheDraggedFileFirstThenTheOtherSel
   EXPECT_EQ(names, (QStringList{u"b1"_s, u"a2"_s, u"own"_s}));
 }
 
+TEST_F(GalleryPageControllerTest, ADragsUriListIsPercentEncoded) {
+  GalleryItem spaced = picture(u"spaced"_s, std::nullopt);
+  spaced.fileName = u"Café shot 1.png"_s;
+  test::run(gallery().dispatch(UpsertGalleryItemAction(spaced)));
+  const QString list = page->dragUriList(row(u"spaced"_s));
+  EXPECT_TRUE(list.endsWith(u"/Caf%C3%A9%20shot%201.png\r\n"_s)) << list.toStdString();
+  EXPECT_TRUE(list.startsWith(u"file:///"_s)) << list.toStdString();
+  EXPECT_EQ(QUrl::fromEncoded(list.trimmed().toLatin1()).toLocalFile(), gallery().itemPath(spaced));
+}
+
 TEST_F(GalleryPageControllerTest, RowsKeyThePictureByVersion) {
   const auto before = page->rows().get(0).value(u"source"_s).toString();
   EXPECT_TRUE(before.startsWith(u"image://pictures/"_s));

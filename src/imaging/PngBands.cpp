@@ -1,6 +1,6 @@
-#include "capture/PngBands.h"
+#include "imaging/PngBands.h"
 
-#include "capture/BandWork.h"
+#include "imaging/BandWork.h"
 
 #include <QBuffer>
 #include <QThreadPool>

@@ -1,4 +1,4 @@
-#include "protocol/BodyReader.h"
+#include "http/BodyReader.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -1,4 +1,4 @@
-#include "protocol/HttpPacedWriter.h"
+#include "http/HttpPacedWriter.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "protocol/HttpServer.h"
+#include "http/HttpServer.h"
 
 #include <QNetworkProxy>
 #include <QSslKey>
@@ -14,6 +14,7 @@
 #endif
 
 #include "common/Log.h"
+#include "security/TlsPolicy.h"
 
 namespace calvane {
 
@@ -42,7 +43,11 @@ QSslConfiguration serverTlsConfiguration(const QByteArray& privateKeyPem, const 
   const QSslCertificate certificate(certificatePem, QSsl::Pem);
   if (certificate.isNull()) throw HttpServerError("The server's certificate cannot be read");
   QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-  config.setProtocol(QSsl::TlsV1_2OrLater);
+  try {
+    applyPeerTlsPolicy(config);
+  } catch (const std::exception& e) {
+    throw HttpServerError(e.what());
+  }
   config.setLocalCertificate(certificate);
   config.setPrivateKey(key);
   // No authority vouches for a peer, and none is named to clients, who may then present any certificate.

@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "protocol/HttpConnection.h"
+#include "http/HttpConnection.h"
 
 namespace calvane {
 

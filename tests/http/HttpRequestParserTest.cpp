@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "protocol/HttpRequestParser.h"
+#include "http/HttpRequestParser.h"
 
 using namespace calvane;
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "protocol/HttpRequestParser.h"
+#include "http/HttpRequestParser.h"
 
 namespace calvane {
 

@@ -1,4 +1,4 @@
-#include "protocol/HttpRequestParser.h"
+#include "http/HttpRequestParser.h"
 
 #include <http_parser.h>
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "protocol/HttpConnection.h"
+#include "http/HttpConnection.h"
 
 class QSslSocket;
 class QTimer;

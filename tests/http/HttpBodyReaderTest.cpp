@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "protocol/BodyReader.h"
+#include "http/BodyReader.h"
 #include "support/TestSupport.h"
 
 using namespace calvane;

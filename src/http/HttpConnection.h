@@ -10,10 +10,10 @@
 #include <functional>
 #include <memory>
 
-#include "protocol/HttpPacedWriter.h"
-#include "protocol/HttpRequest.h"
-#include "protocol/HttpRequestParser.h"
-#include "protocol/HttpResponse.h"
+#include "http/HttpPacedWriter.h"
+#include "http/HttpRequest.h"
+#include "http/HttpRequestParser.h"
+#include "http/HttpResponse.h"
 
 namespace calvane {
 

@@ -1,11 +1,11 @@
-#include "HttpTestSupport.h"
+#include "support/HttpTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkProxy>
 #include <QTimer>
 
-#include "protocol/HttpServer.h"
+#include "http/HttpServer.h"
 
 namespace calvane::test {
 

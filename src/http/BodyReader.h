@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "protocol/HttpRequest.h"
+#include "http/HttpRequest.h"
 
 namespace calvane {
 

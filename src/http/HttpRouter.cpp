@@ -1,4 +1,4 @@
-#include "protocol/HttpRouter.h"
+#include "http/HttpRouter.h"
 
 namespace calvane {
 

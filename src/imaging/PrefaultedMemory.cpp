@@ -1,4 +1,4 @@
-#include "capture/PrefaultedMemory.h"
+#include "imaging/PrefaultedMemory.h"
 
 #include <QtGlobal>
 #include <cstdlib>

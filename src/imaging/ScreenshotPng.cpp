@@ -1,9 +1,9 @@
-#include "capture/ScreenshotPng.h"
+#include "imaging/ScreenshotPng.h"
 
 #include <QSaveFile>
 #include <algorithm>
 
-#include "capture/PngBands.h"
+#include "imaging/PngBands.h"
 
 namespace calvane {
 

@@ -1,4 +1,4 @@
-#include "protocol/HttpConnection.h"
+#include "http/HttpConnection.h"
 
 #include <QPointer>
 

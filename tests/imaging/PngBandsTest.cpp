@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "capture/PngBands.h"
+#include "imaging/PngBands.h"
 
 #include <png.h>
 #include <zlib.h>

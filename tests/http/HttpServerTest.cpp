@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "HttpTestSupport.h"
+#include "support/HttpTestSupport.h"
 #include "common/Utils.h"
-#include "protocol/BodyReader.h"
-#include "protocol/HttpRouter.h"
-#include "protocol/HttpServer.h"
+#include "http/BodyReader.h"
+#include "http/HttpRouter.h"
+#include "http/HttpServer.h"
 
 using namespace calvane;
 using namespace calvane::test;
@@ -464,4 +464,35 @@ TEST(HttpServerSetup, RefusesUnusableKeysAndTakenPorts) {
   EXPECT_THROW(
       second.listen(testServerTls(), first.serverPort(), HttpRouter().handler(), QHostAddress::LocalHost),
       HttpServerError);
+}
+
+// openssl's client is the independent peer here: it offers exactly the protocol and suites named.
+TEST_F(HttpServerTest, NegotiatesOnlyForwardSecretAuthenticatedSuites) {
+  start();
+  struct Case {
+    QStringList offer;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {{"-tls1_2", "-cipher", "AES128-SHA"}, false},                 // static RSA, CBC with SHA-1
+      {{"-tls1_2", "-cipher", "AES256-GCM-SHA384"}, false},          // static RSA, AEAD
+      {{"-tls1_2", "-cipher", "ECDHE-RSA-AES128-SHA256"}, false},    // forward secret but CBC
+      {{"-tls1_2", "-cipher", "DHE-RSA-AES128-GCM-SHA256"}, false},  // finite-field key exchange
+      {{"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256"}, true},
+      {{"-tls1_2", "-cipher", "ECDHE-RSA-CHACHA20-POLY1305"}, true},
+      {{"-tls1_3"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offer.join(' ').toStdString());
+    QProcess client;
+    client.start("openssl",
+                 QStringList{"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(port())} + c.offer);
+    ASSERT_TRUE(client.waitForStarted());
+    client.closeWriteChannel();  // the client leaves once the handshake is over
+    ASSERT_TRUE(waitUntil([&] { return client.state() == QProcess::NotRunning; }, 20'000));
+    const QString out = QString::fromLatin1(client.readAllStandardOutput());
+    EXPECT_EQ(client.exitCode() == 0 && out.contains("Cipher is "), c.accepted)
+        << out.toStdString() << client.readAllStandardError().toStdString();
+    EXPECT_EQ(out.contains("Cipher is (NONE)"), !c.accepted);
+  }
 }

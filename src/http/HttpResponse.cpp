@@ -1,4 +1,4 @@
-#include "protocol/HttpResponse.h"
+#include "http/HttpResponse.h"
 
 #include <QJsonDocument>
 

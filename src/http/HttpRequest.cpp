@@ -1,4 +1,4 @@
-#include "protocol/HttpRequest.h"
+#include "http/HttpRequest.h"
 
 #include <QCoroSignal>
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "capture/BandWork.h"
+#include "imaging/BandWork.h"
 
 #include <QSemaphore>
 #include <QThread>
