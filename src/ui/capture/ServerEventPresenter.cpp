@@ -24,7 +24,7 @@ ServerEventSeams withDefaults(state::Container& container, ServerEventSeams seam
   if (!seams.popToFirstRoute) seams.popToFirstRoute = [] { Navigator::instance().popToFirst(); };
   if (!seams.userIsBusy) seams.userIsBusy = [] { return Navigator::instance().holdsUserWork(); };
   if (!seams.openImageViewer) {
-    seams.openImageViewer = [c](QList<GalleryItem> items, int initialIndex, QString heroTag) {
+    seams.openImageViewer = [c](ViewerItems items, int initialIndex, QString heroTag) {
       openImageViewerDetached(*c, std::move(items), initialIndex, std::move(heroTag));
     };
   }
@@ -89,11 +89,10 @@ void ServerEventPresenter::showAddedNotice(const QString& fingerprint) {
 }
 
 void ServerEventPresenter::openReceivedPreview(const QString& senderFingerprint) {
-  QList<GalleryItem> items;
-  for (const auto& item : m_container.read(galleryProvider).state()) {
-    if (!item.whenDeleted && item.fingerprint == senderFingerprint) items.append(item);
-  }
-  m_seams.openImageViewer(items, 0, senderFingerprint);
+  // The viewer shares the gallery's items; a gallery that only took new pictures since the last
+  // opening is looked at for those alone.
+  m_seams.openImageViewer(m_senderPictures.of(m_container.read(galleryProvider).state(), senderFingerprint), 0,
+                          senderFingerprint);
 }
 
 void ServerEventPresenter::showCaptureFailure(const FavoriteDevice& favorite, const QString& reason) {

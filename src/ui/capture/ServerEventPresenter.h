@@ -12,6 +12,7 @@
 #include "model/GalleryItem.h"
 #include "protocol/ReceiveSessionState.h"
 #include "state/Container.h"
+#include "ui/viewer/ImageViewerData.h"
 
 namespace calvane {
 
@@ -25,7 +26,7 @@ struct ServerEventSeams {
   // A dialog, a sheet or the editor is open: the user is in the middle of something.
   std::function<bool()> userIsBusy;
   // The full-screen viewer on these items, from `initialIndex`, with the hero tag.
-  std::function<void(QList<GalleryItem> items, int initialIndex, QString heroTag)> openImageViewer;
+  std::function<void(ViewerItems items, int initialIndex, QString heroTag)> openImageViewer;
   std::function<void(const QString&)> showError;
   std::function<void(const QString&, std::optional<SnackBarAction>)> showInfo;
   // Restores, shows and focuses the main window.
@@ -57,6 +58,7 @@ class ServerEventPresenter : public QObject {
 
   state::Container& m_container;
   ServerEventSeams m_seams;
+  SenderPictures m_senderPictures;
 };
 
 inline const state::Provider<ServerEventPresenter> serverEventPresenterProvider{

@@ -18,10 +18,10 @@
 #include "imaging/PictureDecode.h"
 #include "ui/controls/Detached.h"
 #include "ui/controls/ImageCache.h"
-#include "ui/controls/GalleryItemsModel.h"
 #include "ui/shell/Navigator.h"
 #include "ui/controls/SharedControls.h"
 #include "ui/viewer/PictureActions.h"
+#include "ui/viewer/ViewerPagesModel.h"
 #include "ui/editor/ImageEditorController.h"
 #include "platform/PictureExport.h"
 #include "platform/ShellOpen.h"
@@ -81,7 +81,7 @@ ImageViewerController::ImageViewerController(state::Container& container, Naviga
       m_navigator(navigator),
       m_gallery(container.readShared(galleryProvider)),
       m_data(std::make_shared<ImageViewerData>(std::move(data))),
-      m_model(std::make_unique<GalleryItemsModel>(
+      m_model(std::make_unique<ViewerPagesModel>(
           QStringList{QStringLiteral("id"), QStringLiteral("source"), QStringLiteral("heroTag")},
           [this](const GalleryItem& item, const QString& role) { return pageRole(item, role); })) {
   Navigator* nav = &navigator;
@@ -193,8 +193,8 @@ QVariant ImageViewerController::pageRole(const GalleryItem& item, const QString&
 }
 
 void ImageViewerController::refreshPages() {
-  // The rows' values are read when a page is built, so a list of every picture of a sender costs
-  // nothing per picture here.
+  // The rows share the list's items and their values are read when a page is built, so a list of
+  // every picture of a sender costs nothing per picture here.
   m_model->setItems(m_data->items);
   m_model->rolesChanged();
   Q_EMIT currentChanged();
@@ -424,7 +424,7 @@ QCoro::Task<> openImageViewer(state::Container& container, Navigator& navigator,
   }
 }
 
-void openImageViewerDetached(state::Container& container, QList<GalleryItem> items, int initialIndex,
+void openImageViewerDetached(state::Container& container, ViewerItems items, int initialIndex,
                              std::optional<QString> heroTag) {
   if (items.isEmpty()) return;
   ImageViewerData data;

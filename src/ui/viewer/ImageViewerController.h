@@ -18,7 +18,7 @@
 namespace calvane {
 
 class GalleryService;
-class GalleryItemsModel;
+class ViewerPagesModel;
 class Navigator;
 class PictureActions;
 struct PictureActionSeams;
@@ -65,7 +65,7 @@ class ImageViewerController : public QObject {
   PictureActionSeams& actionSeams();
   PictureActions& actions() { return *m_actions; }
   const ImageViewerData& data() const { return *m_data; }
-  GalleryItemsModel& model() const { return *m_model; }
+  ViewerPagesModel& model() const { return *m_model; }
   QObject* pagesModel() const;
 
   int routeId() const { return m_routeId; }
@@ -146,7 +146,7 @@ class ImageViewerController : public QObject {
   std::shared_ptr<GalleryService> m_gallery;
   std::shared_ptr<ImageViewerData> m_data;
   ImageViewerSeams m_seams;
-  std::unique_ptr<GalleryItemsModel> m_model;
+  std::unique_ptr<ViewerPagesModel> m_model;
   PictureActions* m_actions = nullptr;
   int m_routeId = 0;
   int m_current = 0;
@@ -160,7 +160,7 @@ class ImageViewerController : public QObject {
 QCoro::Task<> openImageViewer(state::Container& container, Navigator& navigator, ImageViewerData data,
                               int openerRouteId = 0);
 // The same, started and left to run: what the server-event presenter and the screens call.
-void openImageViewerDetached(state::Container& container, QList<GalleryItem> items, int initialIndex = 0,
+void openImageViewerDetached(state::Container& container, ViewerItems items, int initialIndex = 0,
                              std::optional<QString> heroTag = std::nullopt);
 
 }  // namespace calvane

@@ -177,8 +177,8 @@ QCoro::Task<> PictureActions::editImage(int index, QString heroTag) {
         // Every view of the file decodes it again; the raised version gives the pages new sources.
         ImageCache::instance().evict(file);
         ImageCache::instance().clear();
-        for (auto& entry : data->items) {
-          if (entry.id == stored.id) entry = stored;
+        for (qsizetype i = 0; i < data->items.size(); ++i) {
+          if (data->items.at(i).id == stored.id) data->items.replace(i, stored);
         }
         kLog.info(u"Edit saved: %1 (%2 ms)"_s.arg(stored.fileName).arg(clock.elapsed()));
         const QString newPath = gallery->itemPath(stored);

@@ -2,13 +2,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "gallery/GalleryService.h"
 #include "ui/viewer/ImageViewerController.h"
-#include "ui/controls/GalleryItemsModel.h"
+#include "ui/viewer/ViewerPagesModel.h"
 #include "ui/shell/Navigator.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/UiTestSupport.h"
@@ -39,10 +40,10 @@ class ImageViewerControllerTest : public ::testing::Test {
   void SetUp() override { presenter.install(); }
 
   // The gallery holds `stored`; the viewer opens on `shown` at `index`, as a route of the navigator.
-  std::unique_ptr<ImageViewerController> open(const QList<GalleryItem>& shown, int index,
+  std::unique_ptr<ImageViewerController> open(const ViewerItems& shown, int index,
                                               const QList<GalleryItem>& stored = {}) {
     auto& gallery = fixture.container->read(galleryProvider);
-    for (const auto& i : (stored.isEmpty() ? shown : stored)) test::run(gallery.dispatch(UpsertGalleryItemAction(i)));
+    for (const auto& i : (stored.isEmpty() ? shown.toList() : stored)) test::run(gallery.dispatch(UpsertGalleryItemAction(i)));
     ImageViewerData data;
     data.items = shown;
     data.initialIndex = index;
@@ -206,6 +207,70 @@ TEST(ImageViewerData, DaysLeftCountWholeDaysAndMayGoBelowZero) {
     if (c.deletedMsAgo) i.whenDeleted = kNow.addMSecs(-*c.deletedMsAgo);
     EXPECT_EQ(daysLeftInTrash(i, kNow), c.expected) << (c.deletedMsAgo ? *c.deletedMsAgo : -1);
   }
+}
+
+GalleryItem from(const QString& name, const QString& sender, std::optional<QDateTime> whenDeleted = std::nullopt) {
+  GalleryItem i = item(name, whenDeleted);
+  i.fingerprint = sender;
+  return i;
+}
+
+TEST(ImageViewerData, SenderPicturesFollowTheGalleryAndEarlierListsStayAsTheyWere) {
+  SenderPictures pictures;
+  GalleryList gallery(QList<GalleryItem>{from("A", "s"), from("B", "t"), from("C", "s", kNow), from("D", "s"),
+                                         item("E")});
+  const ViewerItems first = pictures.of(gallery, "s");
+  EXPECT_EQ(ids(first), QStringList({"A", "D"}));
+
+  // New pictures in front (the common case: only they are looked at), then some of every kind of change.
+  gallery = gallery.prepended(QList<GalleryItem>{from("F", "s"), from("G", "t"), from("H", "s")});
+  const ViewerItems grown = pictures.of(gallery, "s");
+  EXPECT_EQ(ids(grown), QStringList({"F", "H", "A", "D"}));
+  EXPECT_EQ(&grown.at(2), &gallery.at(3));  // shared with the gallery, not copied
+  gallery = gallery.prepended(from("I", "s"));
+  EXPECT_EQ(ids(pictures.of(gallery, "s")), QStringList({"I", "F", "H", "A", "D"}));
+  EXPECT_EQ(ids(pictures.of(gallery, "t")), QStringList({"G", "B"}));
+  EXPECT_EQ(ids(pictures.of(gallery, "s")), QStringList({"I", "F", "H", "A", "D"}));
+  QList<GalleryItem> changed = gallery.toList();
+  changed[1].whenDeleted = kNow;                 // F went to the Trash
+  changed.removeAt(6);                           // C is gone
+  changed.prepend(from("J", "s"));
+  gallery = GalleryList(changed).prepended(from("K", "s"));
+  EXPECT_EQ(ids(pictures.of(gallery, "s")), QStringList({"K", "J", "I", "H", "A", "D"}));
+  EXPECT_TRUE(pictures.of(gallery, "nobody").isEmpty());
+
+  // A list handed out before is the list of its moment.
+  EXPECT_EQ(ids(first), QStringList({"A", "D"}));
+  EXPECT_EQ(ids(grown), QStringList({"F", "H", "A", "D"}));
+}
+
+TEST_F(ImageViewerControllerTest, AViewerOverTheGalleryChangesOnlyTheRowsItsActionsChange) {
+  const QList<GalleryItem> gallery{from("A", "s"), from("B", "t"), from("C", "s"), from("D", "s")};
+  SenderPictures pictures;
+  auto viewer = open(pictures.of(GalleryList(gallery), "s"), 1, gallery);
+  auto& pages = viewer->model();
+  EXPECT_EQ(pages.count(), 3);
+  EXPECT_EQ(pages.data(pages.index(1), Qt::UserRole + 1).toString(), QStringLiteral("id-C"));
+  QSignalSpy resets(&pages, &QAbstractItemModel::modelReset);
+  QSignalSpy removed(&pages, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy inserted(&pages, &QAbstractItemModel::rowsInserted);
+
+  test::run(viewer->moveToTrashInViewer());
+  EXPECT_EQ(ids(viewer->data().items), QStringList({"A", "D"}));
+  EXPECT_EQ(stored("C")->whenDeleted, kNow);
+  ASSERT_EQ(removed.count(), 1);
+  EXPECT_EQ(removed.at(0).at(1).toInt(), 1);
+  EXPECT_EQ(removed.at(0).at(2).toInt(), 1);
+  EXPECT_EQ(pages.data(pages.index(1), Qt::UserRole + 1).toString(), QStringLiteral("id-D"));
+
+  test::run(viewer->undoFlow());
+  EXPECT_EQ(ids(viewer->data().items), QStringList({"A", "C", "D"}));
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted.at(0).at(1).toInt(), 1);
+  EXPECT_EQ(inserted.at(0).at(2).toInt(), 1);
+  EXPECT_EQ(pages.data(pages.index(1), Qt::UserRole + 1).toString(), QStringLiteral("id-C"));
+  EXPECT_EQ(resets.count(), 0);
+  EXPECT_EQ(viewer->title(), QStringLiteral("Peer C"));
 }
 
 TEST(ImageViewerData, UndoWithoutMemoryGivesMinusTwo) {

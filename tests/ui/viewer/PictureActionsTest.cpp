@@ -9,7 +9,7 @@
 
 #include "gallery/GalleryService.h"
 #include "security/FavoritesNotifier.h"
-#include "ui/controls/GalleryItemsModel.h"
+#include "ui/viewer/ViewerPagesModel.h"
 #include "ui/shell/Navigator.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/viewer/FileInfoController.h"
