@@ -157,6 +157,13 @@ bool XcbShmGrabber::ensureSegment(size_t bytes, QString* error) {
   return true;
 }
 
+void XcbShmGrabber::prepare(const QSize& size) {
+  QMutexLocker lock(&m_mutex);
+  if (size.isEmpty() || xcb_connection_has_error(m_connection->connection)) return;
+  if (!ensureSegment(static_cast<size_t>(size.width()) * 4 * static_cast<size_t>(size.height()), nullptr)) return;
+  if (m_spare.size() != size) m_spare = prefaultedImage(size.width(), size.height(), QImage::Format_RGB32);
+}
+
 QImage XcbShmGrabber::grab(const QRect& area, bool includeCursor, QString* error) {
   QMutexLocker lock(&m_mutex);
   const auto fail = [error](const QString& reason) {

@@ -31,6 +31,8 @@ class XcbShmGrabber {
   // (convert it before painting it with alpha). A null image, with the reason in `error`, when the grab
   // failed.
   QImage grab(const QRect& area, bool includeCursor, QString* error);
+  // Makes the segment and the picture memory for grabs of `size` now, so the first such grab finds them.
+  void prepare(const QSize& size);
 
  private:
   struct Connection;
