@@ -1,10 +1,9 @@
-// The screenshot encoder against Qt's PNG writer at the same zlib level, and the banded decoder against
-// Qt's reader, on one frame: the PNG named by CALVANE_BENCH_FRAME (the capture road's bench hands over
-// a picture that A received), else a drawn 1920x1080 desktop. Each encode reports its size in bytes;
-// the last line prints the size ratio (goal <= 1.3). The decoders also run under load, argument 1: every
-// thread of the pool busy with other work, 2: every core busy with spinning threads of another kind;
-// the decoder the picture cache chooses (PngDecodeChoice: whichever it has timed quicker lately) must
-// stay close to the quicker of the two there, and to Qt's under load from outside the process too.
+// The screenshot encoder against Qt's PNG writer at the same zlib level, and the decode every reader of
+// pictures uses, on one frame: the PNG named by CALVANE_BENCH_FRAME (the capture road's bench hands
+// over a picture that A received), else a drawn 1920x1080 desktop. Each encode reports its size in
+// bytes; the last line prints the size ratio (goal <= 1.3). The decodes (Qt's reader alone, then
+// decodePicture whole and as a 500 px thumbnail) also run under load, argument 1: every thread of the
+// pool busy with other work, 2: every core busy with spinning threads of another kind.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -16,15 +15,14 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
 
-#include "capture/PngBands.h"
-#include "capture/PngDecodeChoice.h"
-#include "capture/ScreenshotPng.h"
+#include "imaging/PngBands.h"
+#include "imaging/ScreenshotPng.h"
+#include "imaging/PictureDecode.h"
 
 namespace {
 
@@ -110,50 +108,23 @@ void BM_DecodeQt(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(QImage::fromData(png, "png"));
 }
 
-void BM_DecodeBands(benchmark::State& state) {
-  const QByteArray png = encodePngBands(frame(), kScreenshotPngZlibLevel);
+// What the picture cache does for the viewer (argument 0: the whole picture) and for a gallery cell
+// (500 px), the declared size checked first.
+void BM_DecodePicture(benchmark::State& state) {
+  QByteArray png = encodePngBands(frame(), kScreenshotPngZlibLevel);
   const Load load(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(readPngBands(png));
-}
-
-// What the picture cache does: the way a PngDecodeChoice finds quicker at the moment (the bands only
-// while they pay), each decode timed back into it. A fresh choice for every run, so that it learns the
-// load of that run from its first decode on; the counters give the share of banded decodes and what
-// the choice measured for each way.
-void BM_DecodeChosen(benchmark::State& state) {
-  const QByteArray png = encodePngBands(frame(), kScreenshotPngZlibLevel);
-  const qint64 pixels = static_cast<qint64>(frame().width()) * frame().height();
-  const Load load(static_cast<int>(state.range(0)));
-  PngDecodeChoice choice;
-  const auto nanosecondsSince = [](std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-  };
+  const QSize bounding = state.range(1) ? QSize(500, 500) : QSize();
   for (auto _ : state) {
-    QImage image;
-    if (choice.choose() == PngDecodeChoice::Decoder::Banded) {
-      const auto start = std::chrono::steady_clock::now();
-      image = readPngBands(png);
-      if (!image.isNull()) choice.record(PngDecodeChoice::Decoder::Banded, nanosecondsSince(start), pixels);
-    }
-    if (image.isNull()) {
-      const auto start = std::chrono::steady_clock::now();
-      image = QImage::fromData(png, "png");
-      choice.record(PngDecodeChoice::Decoder::Plain, nanosecondsSince(start), pixels);
-    }
-    benchmark::DoNotOptimize(image);
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::ReadOnly);
+    benchmark::DoNotOptimize(decodePicture(buffer, bounding));
   }
-  const PngDecodeChoice::Figures figures = choice.figures();
-  const auto decodes = static_cast<double>(std::max<quint64>(1, figures.bandedTimings + figures.plainTimings));
-  state.counters["banded_share"] = static_cast<double>(figures.bandedTimings) / decodes;
-  state.counters["banded_ns_px"] = figures.bandedNanosecondsPerPixel;
-  state.counters["plain_ns_px"] = figures.plainNanosecondsPerPixel;
 }
 
 BENCHMARK(BM_EncodeQImageWriter)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_EncodeBands)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_DecodeQt)->Unit(benchmark::kMillisecond)->MinTime(1)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(BM_DecodeBands)->Unit(benchmark::kMillisecond)->MinTime(1)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(BM_DecodeChosen)->Unit(benchmark::kMillisecond)->MinTime(1)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_DecodePicture)->Unit(benchmark::kMillisecond)->MinTime(1)->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 }  // namespace
 

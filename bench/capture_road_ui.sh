@@ -9,7 +9,7 @@
 # write (move and record on A), open (the record to the viewer's route) and show (the viewer's route to
 # its decoded picture). B's log adds the longest wait of its event loop while it served each capture
 # (goal <= 16 ms). Then the encoder and decoder bench (ScreenshotPngBench) on a picture A received: the
-# encode against QImageWriter at the same zlib level, their sizes (goal: ratio <= 1.3) and both decodes.
+# encode against QImageWriter at the same zlib level, their sizes (goal: ratio <= 1.3) and the decodes.
 # Usage: bench/capture_road_ui.sh [build dir] [captures, default 10] [B's display sizes, default 1920x1080]
 #   e.g. bench/capture_road_ui.sh build 10 "1920x1080 3840x2160"
 set -euo pipefail

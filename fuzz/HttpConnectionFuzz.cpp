@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "protocol/BodyReader.h"
-#include "protocol/HttpConnection.h"
-#include "protocol/HttpRouter.h"
+#include "http/BodyReader.h"
+#include "http/HttpConnection.h"
+#include "http/HttpRouter.h"
 
 using namespace calvane;
 using namespace std::chrono_literals;

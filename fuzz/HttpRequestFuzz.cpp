@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "protocol/HttpRequestParser.h"
+#include "http/HttpRequestParser.h"
 
 using namespace calvane;
 

@@ -67,8 +67,10 @@ AppShell::AppShell(state::Container& container) : m_container(container) {
                                 systemBrightnessSeams(m_container.read(mainWindowHostProvider).window()));
   });
   applyLayoutDirection();
+  m_toolkitTexts.apply(LocaleSettings::instance().currentLocale());
   connect(&LocaleSettings::instance(), &LocaleSettings::localeChanged, this, [this] {
     m_theme->setLocale(LocaleSettings::instance().currentLocale());
+    m_toolkitTexts.apply(LocaleSettings::instance().currentLocale());
     applyLayoutDirection();
   });
   m_home = std::make_unique<HomeController>(container, Navigator::instance());

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "i18n/ToolkitTranslations.h"
 #include "state/Container.h"
 #include "ui/shell/AppFrame.h"
 
@@ -76,6 +77,8 @@ class AppShell : public AppFrame {
   state::Container& m_container;
   std::unique_ptr<SnackBarPresenter> m_snackBars;
   std::unique_ptr<Theme> m_theme;
+  // The toolkit's own texts (file dialogs, standard buttons) in the interface language.
+  ToolkitTranslations m_toolkitTexts;
   std::unique_ptr<TranslationProvider> m_translations;
   std::unique_ptr<HomeController> m_home;
   std::unique_ptr<ExitSequence> m_exit;

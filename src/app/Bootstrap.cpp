@@ -2,30 +2,30 @@
 
 #include <QCoroSignal>
 #include <QMessageBox>
-
 #include <exception>
 
 #include "app/MainWindowHost.h"
 #include "app/ServiceWiring.h"
 #include "app/ShellProviders.h"
 #include "app/SingleInstance.h"
+#include "app/TrayHelper.h"
+#include "app/WindowDimensionsService.h"
 #include "common/AppPaths.h"
 #include "common/Log.h"
 #include "common/Platform.h"
+#include "discovery/Ipv4Address.h"
 #include "gallery/GalleryFolderRepair.h"
 #include "gallery/GalleryService.h"
 #include "i18n/LocaleSettings.h"
-#include "ui/theme/DynamicColors.h"
-#include "ui/theme/ThemeBrightness.h"
-#include "app/TrayHelper.h"
-#include "app/WindowDimensionsService.h"
 #include "platform/WindowManagerQt.h"
-#include "settings/DeviceRawInfo.h"
 #include "security/SecurityContext.h"
+#include "settings/DeviceRawInfo.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/controls/ImageCache.h"
 #include "ui/shell/Navigator.h"
+#include "ui/theme/DynamicColors.h"
+#include "ui/theme/ThemeBrightness.h"
 
 namespace calvane {
 
@@ -97,7 +97,9 @@ QCoro::Task<std::unique_ptr<state::Container>> bootstrap(QStringList arguments) 
   // installation has its identity and a device name.
   std::shared_ptr<PersistenceService> persistence = co_await initPersistence(PersistenceOptions{
       .securityContextGenerator = [] { return generateSecurityContext(); },
-      .securityContextCheck = [](const StoredSecurityContext& context) { return securityContextUsable(context); }});
+      .securityContextCheck =
+          [](const StoredSecurityContext& context) { return securityContextUsable(context); },
+      .scanRangeCheck = [](const QString& range) { return ipRangeProblem(range); }});
   kInit.fine(QStringLiteral("Preferences ready"));
 
   co_await LocaleSettings::instance().installApplicationPluralRules();

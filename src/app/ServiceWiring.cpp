@@ -4,12 +4,12 @@
 #include "capture/CaptureJob.h"
 #include "common/Log.h"
 #include "common/SnackBar.h"
-#include "i18n/LocaleSettings.h"
-#include "settings/PersistenceService.h"
 #include "discovery/DiscoveryOverrides.h"
 #include "discovery/NearbyDevicesService.h"
 #include "discovery/NetworkState.h"
 #include "discovery/ScanService.h"
+#include "discovery/SettingsFollower.h"
+#include "i18n/LocaleSettings.h"
 #include "platform/CaptureBackendFactory.h"
 #include "platform/ConnectivityWatcherFactory.h"
 #include "platform/DnsSdBackendFactory.h"
@@ -17,6 +17,7 @@
 #include "protocol/PairingDecision.h"
 #include "protocol/SendService.h"
 #include "protocol/ServerNotifier.h"
+#include "settings/PersistenceService.h"
 #include "ui/capture/ServerEventPresenter.h"
 #include "ui/devices/AddDeviceController.h"
 #include "ui/devices/PeerRequestPresenter.h"
@@ -79,6 +80,12 @@ void connectShellServices(state::Container& c) {
   c.read(sendServiceProvider).setRecheckDevice([container](Device device) -> QCoro::Task<bool> {
     co_return co_await container->read(nearbyDevicesProvider).recheckDevice(std::move(device));
   });
+
+  // A stored name, port or discovery setting takes effect here, whichever screen stored it.
+  auto& follower = c.read(settingsFollowerProvider);
+  QObject::connect(&follower, &SettingsFollower::failed, &follower,
+                   [](const QString& message) { showErrorSnackBar(message); });
+  follower.start();
 
   auto& server = c.read(serverProvider);
   QPointer<ShellServices> target = &c.read(shellServicesProvider);

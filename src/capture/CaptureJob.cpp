@@ -79,8 +79,12 @@ QCoro::Task<> captureAndSend(state::Container& container, CaptureDto request, QS
   const SettingsState settings = container.read(settingsProvider).state();
   const QString galleryDirectory = container.read(persistenceProvider).galleryDirectory();
 
-  const auto notifyFailure = [&]() -> QCoro::Task<> {
-    co_await sender->sendNotify(request.captureId, pairId, target);
+  const auto notifyFailure = [&](QString reason) -> QCoro::Task<> {
+    logger().warning(QStringLiteral("Capture ") + escapeControlCharacters(request.captureId) +
+                     QStringLiteral(" failed: ") + reason);
+    // Built before the co_await (docs/DEVELOPING.md, "Compiler pitfalls").
+    std::optional<QString> why(std::move(reason));
+    co_await sender->sendNotify(request.captureId, pairId, target, std::move(why));
   };
 
   const QDateTime now = container.read(screenshotClockProvider).now();
@@ -95,17 +99,19 @@ QCoro::Task<> captureAndSend(state::Container& container, CaptureDto request, QS
   if (namingError) {
     logger().warning(QStringLiteral("No file for capture ") + escapeControlCharacters(request.captureId),
                      errorText(namingError));
-    co_await notifyFailure();
+    const QString why = QStringLiteral("No file for the picture: ") + errorText(namingError);
+    co_await notifyFailure(why);
     co_return;
   }
   const QString fileName = QFileInfo(path).fileName();
   const bool includeCursor = request.includeCursor.value_or(settings.includeCursor);
   const int modeOrMonitor = modeOrMonitorForRequest(request, backend->monitorCount());
 
-  if (!co_await captureScreen(backend, path, includeCursor, modeOrMonitor)) {
+  const ScreenshotResult shot = co_await captureScreen(backend, path, includeCursor, modeOrMonitor);
+  if (!shot) {
     dropEmptyReservation(path);
     co_await ensureCaptureAccess();
-    co_await notifyFailure();
+    co_await notifyFailure(shot.reason);
     co_return;
   }
 
@@ -148,7 +154,10 @@ QCoro::Task<> captureAndSend(state::Container& container, CaptureDto request, QS
   logger().info(QStringLiteral("Capture %1 served: the event loop waited at most %2 ms")
                     .arg(escapeControlCharacters(request.captureId))
                     .arg(lateness.longestMs()));
-  if (!delivered) co_await notifyFailure();
+  if (!delivered) {
+    const QString why = QStringLiteral("The picture could not be sent");
+    co_await notifyFailure(why);
+  }
 }
 
 }  // namespace

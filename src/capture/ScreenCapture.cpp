@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "capture/PngBands.h"
-#include "capture/ScreenshotPng.h"
+#include "imaging/PngBands.h"
+#include "imaging/ScreenshotPng.h"
 #include "common/Log.h"
 #include "gallery/GalleryService.h"
 #include "model/FileNaming.h"
@@ -40,7 +40,7 @@ QCoro::Task<ScreenshotResult> captureScreen(std::shared_ptr<CaptureBackend> back
   }
   if (!grab.ok()) {
     logger().warning(QStringLiteral("Capture of %1 failed").arg(describeTarget(modeOrMonitor)), grab.error);
-    co_return ScreenshotResult{false, grab.failed};
+    co_return ScreenshotResult{false, grab.failed, grab.error};
   }
   const qint64 grabMs = clock.restart();
   const QSize size = grab.image.size();
@@ -53,7 +53,8 @@ QCoro::Task<ScreenshotResult> captureScreen(std::shared_ptr<CaptureBackend> back
   const std::optional<QString> error = co_await writing;
   if (error) {
     logger().warning(QStringLiteral("Could not write the screenshot ") + imagePath, *error);
-    co_return ScreenshotResult{false, GrabFailure::fault};
+    co_return ScreenshotResult{false, GrabFailure::fault,
+                               QStringLiteral("Could not write the picture: ") + *error};
   }
   // The split of a capture's time, for whoever measures the road of a capture.
   logger().info(QStringLiteral("Captured %1 (%2x%3): grab %4 ms, encode %5 ms, %6 bytes")
@@ -63,7 +64,7 @@ QCoro::Task<ScreenshotResult> captureScreen(std::shared_ptr<CaptureBackend> back
                     .arg(grabMs)
                     .arg(clock.elapsed())
                     .arg(QFileInfo(imagePath).size()));
-  co_return ScreenshotResult{true, GrabFailure::fault};
+  co_return ScreenshotResult{true, GrabFailure::fault, {}};
 }
 
 QCoro::Task<ScreenshotResult> captureScreen(state::Container& container, QString imagePath, bool includeCursor,

@@ -21,10 +21,12 @@ struct ScreenshotClock {
 inline const state::Provider<ScreenshotClock> screenshotClockProvider{
     "screenshotClockProvider", [](state::Container&) { return std::make_shared<ScreenshotClock>(); }};
 
-// Whether captureScreen wrote its file, and when it did not, why (a write fails as a fault).
+// Whether captureScreen wrote its file, and when it did not, why (a write fails as a fault) and the
+// reason in words.
 struct ScreenshotResult {
   bool written = false;
   GrabFailure failed = GrabFailure::fault;
+  QString reason;
 
   explicit operator bool() const { return written; }
 };

@@ -91,7 +91,10 @@ QStringList subnetsOf(const QStringList& ips) {
   return result;
 }
 
-std::optional<std::pair<uint32_t, uint32_t>> parseIpRange(const QString& text) {
+namespace {
+
+// Both ends of the range, however many addresses lie between them.
+std::optional<std::pair<uint32_t, uint32_t>> rangeEnds(const QString& text) {
   const QStringList parts = text.split(QLatin1Char('-'));
   if (parts.size() != 2 || parts[0].split(QLatin1Char('.')).size() != 4) return std::nullopt;
   const auto start = ipv4ToInt(parts[0].trimmed());
@@ -107,8 +110,24 @@ std::optional<std::pair<uint32_t, uint32_t>> parseIpRange(const QString& text) {
     end = ipv4ToInt(second);
   }
   if (!end || *end < *start) return std::nullopt;
-  if (static_cast<uint64_t>(*end) - *start + 1 > kMaxIpRangeSize) return std::nullopt;
   return std::pair{*start, *end};
+}
+
+}  // namespace
+
+QString ipRangeProblem(const QString& text) {
+  const auto ends = rangeEnds(text);
+  if (!ends) return QStringLiteral("is not a range of IPv4 addresses such as 192.168.1.10-20");
+  const uint64_t count = static_cast<uint64_t>(ends->second) - ends->first + 1;
+  if (count > kMaxIpRangeSize)
+    return QStringLiteral("spans %1 addresses, more than %2").arg(count).arg(kMaxIpRangeSize);
+  return {};
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> parseIpRange(const QString& text) {
+  const auto ends = rangeEnds(text);
+  if (!ends || static_cast<uint64_t>(ends->second) - ends->first + 1 > kMaxIpRangeSize) return std::nullopt;
+  return ends;
 }
 
 }  // namespace calvane

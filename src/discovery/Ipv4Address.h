@@ -43,5 +43,8 @@ inline constexpr uint64_t kMaxIpRangeSize = 65536;
 // "192.168.1.10-20" or "192.168.1.10-192.168.1.20" → {start, end}; nullopt when the text does not
 // parse, the end lies below the start, or the range holds more than a /16.
 std::optional<std::pair<uint32_t, uint32_t>> parseIpRange(const QString& text);
+// Why parseIpRange refuses `text` ("is not a range ...", "spans N addresses, more than 65536"), empty
+// when it takes it.
+QString ipRangeProblem(const QString& text);
 
 }  // namespace calvane

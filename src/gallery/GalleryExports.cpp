@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSaveFile>
 
 #include <exception>
 
 #include "common/Utils.h"
+#include "imaging/PictureDecode.h"
 #include "model/FileNaming.h"
 
 namespace calvane {
@@ -35,13 +35,17 @@ QList<QUrl> fileUrls(const QStringList& paths) {
 
 }  // namespace
 
-ExportResult copyPicture(const ExportSeams& seams, const QString& path) {
+QCoro::Task<ExportResult> copyPicture(ExportSeams seams, QString path) {
+  if (!seams.copyImage) co_return failedWith({});
+  bool copied = false;
+  QString error;
   try {
-    if (seams.copyImage && seams.copyImage(path)) return ExportResult{ExportResult::Kind::done, path, {}};
+    copied = co_await seams.copyImage(path);
   } catch (const std::exception& e) {
-    return failedWith(QString::fromUtf8(e.what()));
+    error = QString::fromUtf8(e.what());
   }
-  return failedWith({});
+  if (copied) co_return ExportResult{ExportResult::Kind::done, path, {}};
+  co_return failedWith(error);
 }
 
 QCoro::Task<ExportResult> savePictureAs(ExportSeams seams, QString path, QString suggestedName) {
@@ -93,8 +97,7 @@ void saveImageCopy(const QString& source, const QString& target) {
 QString imageInfoText(const QString& path) {
   const QFileInfo info(path);
   if (!info.isFile()) return {};
-  QImageReader reader(path);
-  const QSize size = reader.size();
+  const QSize size = readPictureSize(path);
   if (!size.isValid()) return {};
   return u"%1x%2 (%3)"_s.arg(size.width()).arg(size.height()).arg(formatFileSize(info.size()));
 }

@@ -16,8 +16,9 @@ namespace calvane {
 
 // What the exports ask of the system; the platform layer gives the real ones, tests their fakes.
 struct ExportSeams {
-  // The picture of the file on the clipboard; true when it is there.
-  std::function<bool(const QString& path)> copyImage;
+  // The picture of the file on the clipboard, the way every view shows it (turned by its orientation);
+  // true when it is there. Decodes off the interface thread.
+  std::function<QCoro::Task<bool>(QString path)> copyImage;
   // The save-file dialog with a suggested name: the chosen path, nullopt when cancelled.
   std::function<QCoro::Task<std::optional<QString>>(QString suggestedName)> chooseSavePath;
   // Hands files on to other programs (the system share sheet, or the clipboard as files); true when done.
@@ -34,7 +35,7 @@ struct ExportResult {
 };
 
 // The picture on the clipboard; failed when the seam says so, throws or is missing.
-ExportResult copyPicture(const ExportSeams& seams, const QString& path);
+QCoro::Task<ExportResult> copyPicture(ExportSeams seams, QString path);
 // Asks where, then copies the file there (replacing what is there); cancelled when the user cancels.
 QCoro::Task<ExportResult> savePictureAs(ExportSeams seams, QString path, QString suggestedName);
 // The files handed on (several from the gallery page's selection, one from the viewer).

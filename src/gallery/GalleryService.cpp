@@ -1,7 +1,12 @@
 #include "gallery/GalleryService.h"
 
+#include <QCoroFuture>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <functional>
 
 #include "gallery/GalleryFiles.h"
 #include "gallery/GalleryTrash.h"
@@ -20,6 +25,48 @@ QString baseNameOf(const QString& path) {
   QString slashed = path;
   slashed.replace(u'\\', u'/');
   return slashed.section(u'/', -1);
+}
+
+QString targetName(const std::optional<QString>& prefix, const QString& baseName, const QDateTime& now) {
+  if (!prefix || prefix->isEmpty() || !baseName.startsWith(*prefix)) return baseName;
+  const qsizetype dot = baseName.lastIndexOf(u'.');
+  const QString extension = dot < 0 ? QString() : baseName.mid(dot + 1).toLower();
+  return timestampedFileName(u"IMG"_s, extension, now.toLocalTime());
+}
+
+struct CopiedBatch {
+  QList<GalleryItem> items;
+  qsizetype next = 0;  // the index of the first file not handled yet
+};
+
+// On a worker thread: copies files from `from` on until the batch's time is up, the files end or the
+// import is cancelled.
+CopiedBatch copyBatch(const AddGalleryFilesAction& action, qsizetype from, const QDateTime& now,
+                      const std::optional<QString>& prefix) {
+  CopiedBatch batch;
+  QElapsedTimer clock;
+  clock.start();
+  qsizetype index = from;
+  for (; index < action.files.size(); ++index) {
+    if (index > from && (clock.elapsed() >= action.batchMs || (action.cancelled && action.cancelled->load()))) break;
+    const QString& path = action.files[index];
+    // A name taken by another writer between the search and the copy (a picture received meanwhile)
+    // is searched again rather than lost.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      try {
+        const QString destination =
+            uniqueFilePath(action.galleryDirectory, targetName(prefix, baseNameOf(path), now));
+        moveGalleryFile(path, destination, action.move);
+        batch.items << GalleryItem::create(baseNameOf(destination), now);
+        break;
+      } catch (const std::exception&) {
+        // An unreadable or vanished file is left out; the rest of the batch still arrives.
+        if (!QFileInfo(path).isFile()) break;
+      }
+    }
+  }
+  batch.next = index;
+  return batch;
 }
 
 }  // namespace
@@ -54,14 +101,6 @@ QCoro::Task<> GalleryService::store(GalleryList next, QList<GalleryItem> changed
   setState(std::move(next));
 }
 
-QString GalleryService::targetName(const QString& baseName, const QDateTime& now) const {
-  const auto& prefix = m_options.photoPickerPrefix;
-  if (!prefix || prefix->isEmpty() || !baseName.startsWith(*prefix)) return baseName;
-  const qsizetype dot = baseName.lastIndexOf(u'.');
-  const QString extension = dot < 0 ? QString() : baseName.mid(dot + 1).toLower();
-  return timestampedFileName(u"IMG"_s, extension, now.toLocalTime());
-}
-
 QCoro::Task<> GalleryService::dispatch(AddGalleryFilesAction action) {
   co_await dispatchCounted(std::move(action));
 }
@@ -88,22 +127,27 @@ QCoro::Task<> GalleryService::dispatch(DeleteGalleryItemsAction action) {
 
 QCoro::Task<int> GalleryService::addFiles(const AddGalleryFilesAction& action) {
   const QDateTime now = m_options.clock().toUTC();
-  QList<GalleryItem> added;
-  for (const QString& path : action.files) {
-    try {
-      const QString destination = uniqueFilePath(action.galleryDirectory, targetName(baseNameOf(path), now));
-      moveGalleryFile(path, destination, action.move);
-      added << GalleryItem::create(baseNameOf(destination), now);
-    } catch (const std::exception&) {
-      // An unreadable or vanished file is left out; the rest of the batch still arrives.
+  const auto total = action.files.size();
+  qsizetype next = 0;
+  int count = 0;
+  while (next < total && !(action.cancelled && action.cancelled->load())) {
+    // A named future: g++ 12 destroys a lambda temporary inside the co_await twice.
+    auto future = QtConcurrent::run(copyBatch, std::cref(action), next, now, m_options.photoPickerPrefix);
+    CopiedBatch batch = co_await future;
+    next = batch.next;
+    if (!batch.items.isEmpty()) {
+      count += static_cast<int>(batch.items.size());
+      co_await recordAdded(std::move(batch.items));
     }
+    if (action.progress) action.progress(static_cast<int>(next), static_cast<int>(total));
   }
-  if (added.isEmpty()) co_return 0;
-  const int count = static_cast<int>(added.size());
+  co_return count;
+}
+
+QCoro::Task<> GalleryService::recordAdded(QList<GalleryItem> added) {
   QList<GalleryItem> lastFirst(added.crbegin(), added.crend());
   GalleryList next = state().prepended(added);
   co_await store(std::move(next), std::move(lastFirst));
-  co_return count;
 }
 
 QCoro::Task<> GalleryService::upsert(const UpsertGalleryItemAction& action) {

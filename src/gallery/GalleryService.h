@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,13 +28,21 @@ using GalleryItemPredicate = std::function<bool(const GalleryItem&)>;
 // (docs/DEVELOPING.md, "Compiler pitfalls").
 
 // Copies (or moves) files into the gallery folder, each under the first free name, and puts their items
-// in front of the list, in the order given, all with one timestamp.
+// in front of the list, in the order given, all with one timestamp. The copies run on a worker thread
+// in batches of about a quarter of a second; each batch is recorded as soon as it has landed, so a
+// cancel (or a quit) keeps every picture already copied.
 struct AddGalleryFilesAction {
   AddGalleryFilesAction(QString galleryDirectory, QStringList files, bool move = false)
       : galleryDirectory(std::move(galleryDirectory)), files(std::move(files)), move(move) {}
   QString galleryDirectory;
   QStringList files;
   bool move = false;
+  // After every batch: how many of the files have been handled.
+  std::function<void(int done, int total)> progress;
+  // Set (from any thread) to stop after the file being copied.
+  std::shared_ptr<std::atomic_bool> cancelled;
+  // How long one batch of copies may run before its pictures are recorded (each batch holds a file at least).
+  qint64 batchMs = 250;
 };
 // Replaces the item with the same id in place, or puts the item first.
 struct UpsertGalleryItemAction {
@@ -94,10 +103,10 @@ class GalleryService : public state::Notifier<GalleryList> {
  private:
   QCoro::Task<> store(GalleryList next, QList<GalleryItem> changed);
   QCoro::Task<int> addFiles(const AddGalleryFilesAction& action);
+  QCoro::Task<> recordAdded(QList<GalleryItem> added);
   QCoro::Task<> upsert(const UpsertGalleryItemAction& action);
   QCoro::Task<> setWhenDeleted(const SetWhenDeletedAction& action);
   QCoro::Task<> deleteItems(const DeleteGalleryItemsAction& action);
-  QString targetName(const QString& baseName, const QDateTime& now) const;
 
   std::shared_ptr<PersistenceService> m_persistence;
   GalleryOptions m_options;

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QTransform>
@@ -12,9 +11,10 @@
 #include <cmath>
 #include <exception>
 
-#include "capture/PngBands.h"
 #include "gallery/GalleryExports.h"
 #include "gallery/GalleryService.h"
+#include "imaging/PictureDecode.h"
+#include "imaging/PngBands.h"
 #include "model/FileNaming.h"
 #include "model/FileType.h"
 
@@ -86,8 +86,7 @@ bool hasTransparentPixels(const QImage& image) {
 }
 
 bool hasTransparentPixels(const QString& path) {
-  QImageReader reader(path);
-  return hasTransparentPixels(reader.read());
+  return hasTransparentPixels(decodePicture(path).image);
 }
 
 QByteArray encodeEditedImage(const QImage& image, bool opaque, ImageOutputFormat format) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include "model/FileType.h"
 
@@ -14,6 +15,12 @@ QString canonicalOrClean(const QString& path) {
   return canonical.isEmpty() ? QDir::cleanPath(QDir(path).absolutePath()) : canonical;
 }
 
+bool insertOnce(QSet<QString>& set, const QString& value) {
+  if (set.contains(value)) return false;
+  set.insert(value);
+  return true;
+}
+
 bool isInside(const QString& path, const QString& folder) {
   return !folder.isEmpty() && (path == folder || path.startsWith(folder + u'/'));
 }
@@ -21,9 +28,13 @@ bool isInside(const QString& path, const QString& folder) {
 // Depth first, names in order inside each folder. Returns false when a folder could not be listed.
 bool walkFolder(const QString& root, const QString& galleryFolder, QStringList& out) {
   QStringList pending{root};
+  // Each real folder once: a dropped link may lead back above itself, and a folder reached twice would
+  // add its pictures twice.
+  QSet<QString> visited;
   bool complete = true;
   while (!pending.isEmpty()) {
     const QString folder = pending.takeLast();
+    if (!insertOnce(visited, canonicalOrClean(folder))) continue;
     QDir dir(folder);
     if (!dir.isReadable()) {
       complete = false;
@@ -33,10 +44,11 @@ bool walkFolder(const QString& root, const QString& galleryFolder, QStringList& 
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     QStringList subfolders;
     for (const QFileInfo& entry : entries) {
-      if (entry.fileName().startsWith(u'.') || entry.isSymLink()) continue;
+      if (entry.isSymLink()) continue;
+      // A hidden folder is walked: only a file's own hidden name keeps it out.
       if (entry.isDir()) {
         if (!isInside(canonicalOrClean(entry.absoluteFilePath()), galleryFolder)) subfolders << entry.absoluteFilePath();
-      } else if (entry.isFile() && isPictureName(entry.fileName())) {
+      } else if (entry.isFile() && !entry.fileName().startsWith(u'.') && isPictureName(entry.fileName())) {
         out << entry.absoluteFilePath();
       }
     }
@@ -62,8 +74,9 @@ DroppedPictures collectDroppedPictures(const QList<QUrl>& urls, const QString& g
     if (path.isEmpty()) continue;
     const QFileInfo info(path);
     if (info.isDir()) {
-      // A link to a folder is not followed, dropped or not; the gallery folder is not walked.
-      if (info.isSymLink() || isInside(canonicalOrClean(path), galleryFolder)) continue;
+      // A dropped link to a folder is what the user chose, so it is walked (links inside are not);
+      // the gallery folder is not walked.
+      if (isInside(canonicalOrClean(path), galleryFolder)) continue;
       if (!walkFolder(info.absoluteFilePath(), galleryFolder, result.paths)) result.failedUrls << url;
     } else if (info.exists()) {
       if (isPictureName(info.fileName())) result.paths << info.absoluteFilePath();

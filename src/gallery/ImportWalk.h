@@ -15,11 +15,12 @@ struct DroppedPictures {
   QList<QUrl> failedUrls;  // URIs that could not be turned into paths (paths taken before stay)
 };
 
-// The picture files that dropped URIs stand for. A folder is walked with everything below it without
-// following links (a linked folder or file inside it is left alone), names beginning with "." are skipped
-// inside it, and the gallery folder (or a folder inside it) is never walked, so dropping a parent of the
-// gallery does not duplicate every picture. A file dropped on its own is taken whenever it is a picture,
-// hidden or not. Blocking file-system work: call it off the user-interface thread.
+// The picture files that dropped URIs stand for. A folder (or a dropped link to one) is walked with
+// everything below it without following the links inside it (a linked folder or file there is left
+// alone); inside it, files whose own name begins with "." are skipped (hidden folders are walked), and
+// the gallery folder (or a folder inside it) is never walked, so dropping a parent of the gallery does
+// not duplicate every picture. A file dropped on its own is taken whenever it is a picture, hidden or
+// not. Blocking file-system work: call it off the user-interface thread.
 DroppedPictures collectDroppedPictures(const QList<QUrl>& urls, const QString& galleryDirectory);
 
 }  // namespace calvane

@@ -45,6 +45,24 @@ GalleryList GalleryList::prepended(const QList<GalleryItem>& items) const {
   return result;
 }
 
+qsizetype GalleryList::addedInFrontOf(const GalleryList& older) const {
+  const qsizetype added = m_size - older.m_size;
+  if (added < 0) return -1;
+  if (!m_base.isSharedWith(older.m_base) && !(m_base.isEmpty() && older.m_base.isEmpty())) return -1;
+  // The older list's full blocks are the last full blocks of this one, shared as they were.
+  const qsizetype full = older.m_full.size();
+  const qsizetype newFull = m_full.size() - full;
+  if (newFull < 0) return -1;
+  for (qsizetype i = 0; i < full; ++i)
+    if (!m_full.at(newFull + i).isSharedWith(older.m_full.at(i))) return -1;
+  // In front of them: the added items, then the older front block's items (copied, so compared).
+  const qsizetype ahead = m_front.size() + newFull * kBlockSize;
+  if (ahead != added + older.m_front.size()) return -1;
+  for (qsizetype i = 0; i < older.m_front.size(); ++i)
+    if (!(at(added + i) == older.m_front.at(i))) return -1;
+  return added;
+}
+
 QList<GalleryItem> GalleryList::toList() const {
   if (m_front.isEmpty() && m_full.isEmpty()) return m_base;
   QList<GalleryItem> items;

@@ -127,6 +127,11 @@ class GalleryList {
   GalleryList prepended(const QList<GalleryItem>& items) const;
   GalleryList prepended(const GalleryItem& item) const;
 
+  // How many items this list holds in front of `older` when it is `older` with items put in front
+  // (as prepended() makes it), told from the blocks they share without a look at most items; -1 when
+  // it is anything else or cannot be told so.
+  qsizetype addedInFrontOf(const GalleryList& older) const;
+
   // Every item, in one QList (a copy of each item but for a list made from one QList and not changed).
   QList<GalleryItem> toList() const;
 

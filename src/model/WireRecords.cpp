@@ -97,16 +97,23 @@ QString CaptureDto::toString() const {
 }
 
 QJsonObject NotifyDto::toJson() const {
-  return QJsonObject{{u"pairId"_s, pairId}, {u"code"_s, code}, {u"text"_s, json::orNull(text)}};
+  QJsonObject object{{u"pairId"_s, pairId}, {u"code"_s, code}, {u"text"_s, json::orNull(text)}};
+  if (reason) object.insert(u"reason"_s, *reason);
+  return object;
 }
 
 NotifyDto NotifyDto::fromJson(const QJsonObject& json) {
   return NotifyDto{json::requireString(json, "pairId"_L1), json::requireInt(json, "code"_L1),
-                   json::optionalString(json, "text"_L1)};
+                   json::optionalString(json, "text"_L1), json::optionalString(json, "reason"_L1)};
 }
 
 QString NotifyDto::toString() const {
-  return TextForm("NotifyDto"_L1).field("pairId"_L1, pairId).field("code"_L1, code).field("text"_L1, text).text();
+  return TextForm("NotifyDto"_L1)
+      .field("pairId"_L1, pairId)
+      .field("code"_L1, code)
+      .field("text"_L1, text)
+      .field("reason"_L1, reason)
+      .text();
 }
 
 QJsonObject PrepareUploadRequestDto::toJson() const {

@@ -72,6 +72,9 @@ struct NotifyDto {
   QString pairId;
   int code = 0;
   std::optional<QString> text;
+  // With kCaptureFailed: why the capturer has no picture, for the requester's user. Peers that do not
+  // know the member ignore it, and a notice without it reads as before.
+  std::optional<QString> reason;
 
   bool operator==(const NotifyDto&) const = default;
   QJsonObject toJson() const;

@@ -12,6 +12,7 @@
 #include "platform/windows/WindowsCapture.h"
 #elif defined(Q_OS_LINUX)
 #include "platform/linux/LinuxCaptureBackend.h"
+#include "platform/linux/PortalCapture.h"
 #endif
 
 namespace calvane {
@@ -50,6 +51,8 @@ std::shared_ptr<CaptureBackend> createPlatformCaptureBackend() {
 #if defined(Q_OS_WIN)
   return std::make_shared<WindowsCaptureBackend>();
 #elif defined(Q_OS_LINUX)
+  // Under Xwayland the X11 grab reports success with a black picture: a Wayland session asks its portal.
+  if (isWaylandSession()) return std::make_shared<PortalCaptureBackend>();
   return std::make_shared<LinuxCaptureBackend>();
 #else
   return std::make_shared<UnavailableCaptureBackend>();

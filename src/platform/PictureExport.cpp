@@ -1,16 +1,19 @@
 #include "platform/PictureExport.h"
 
 #include <QClipboard>
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMimeData>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "imaging/PictureDecode.h"
 
 #ifdef Q_OS_WIN
 #include "platform/windows/FileClipboardWin32.h"
@@ -18,14 +21,16 @@
 
 namespace calvane {
 
-bool copyImageFileToClipboard(const QString& path) {
+QImage decodeUprightPicture(const QString& path) { return decodePicture(path).image; }
+
+QCoro::Task<bool> copyImageFileToClipboard(QString path) {
+  // A named future: g++ 12 destroys a lambda temporary inside the co_await twice.
+  auto future = QtConcurrent::run(decodeUprightPicture, path);
+  const QImage image = co_await future;
   auto* clipboard = QGuiApplication::clipboard();
-  if (!clipboard) return false;
-  QImageReader reader(path);
-  const QImage image = reader.read();
-  if (image.isNull()) return false;
+  if (!clipboard || image.isNull()) co_return false;
   clipboard->setImage(image);
-  return true;
+  co_return true;
 }
 
 bool shareFilesThroughClipboard(const QStringList& paths) {
@@ -51,8 +56,14 @@ bool shareFilesThroughClipboard(const QStringList& paths) {
 }
 
 QCoro::Task<std::optional<QString>> chooseSaveFilePath(QString suggestedName) {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  return chooseSaveLocation(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                            std::move(suggestedName));
+}
+
+QCoro::Task<std::optional<QString>> chooseSaveLocation(QString folder, QString suggestedName) {
   if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+  // A dialog of its own rather than the static helper: the static one runs a nested event loop, and the
+  // server, discovery and the views must go on while the user looks for a folder.
   QPointer dialog = new QFileDialog(nullptr, QString(), QDir(folder).filePath(suggestedName));
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);

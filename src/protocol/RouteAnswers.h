@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "common/DecodeError.h"
-#include "protocol/BodyReader.h"
-#include "protocol/HttpResponse.h"
+#include "http/BodyReader.h"
+#include "http/HttpResponse.h"
 
 namespace calvane::routes {
 

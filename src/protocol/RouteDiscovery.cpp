@@ -4,9 +4,11 @@
 #include <QTimer>
 #include <memory>
 
+#include "common/Log.h"
 #include "model/Device.h"
+#include "protocol/AwaitedCaptures.h"
+#include "http/HttpConnection.h"
 #include "protocol/PairingDecision.h"
-#include "protocol/HttpConnection.h"
 #include "protocol/RouteAnswers.h"
 #include "protocol/ServerDiscovery.h"
 #include "protocol/ServerRouteHandler.h"
@@ -188,7 +190,14 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handleNotify(HttpRequest& request)
   if (!favorite) co_return unpairedDevices();
 
   if (dto.code == NotifyDto::kCaptureFailed) {
-    QTimer::singleShot(0, this, [this, failed = *favorite] { Q_EMIT captureFailureNotified(failed); });
+    // The failure is told by the peer itself: the capture is no longer awaited.
+    m_context.container().read(awaitedCapturesProvider).settle(favorite->fingerprint);
+    // The peer's words go into a notice: one line of bounded length.
+    constexpr qsizetype kLongestReason = 300;
+    QString reason = escapeControlCharacters(dto.reason.value_or(QString()).trimmed());
+    if (reason.size() > kLongestReason) reason = reason.left(kLongestReason) + QChar(0x2026);
+    QTimer::singleShot(0, this,
+                       [this, failed = *favorite, reason] { Q_EMIT captureFailureNotified(failed, reason); });
   }
   co_return okMessage();
 }

@@ -8,6 +8,7 @@
 
 #include "common/Utils.h"
 #include "model/FileNaming.h"
+#include "protocol/AwaitedCaptures.h"
 #include "protocol/CaptureResponder.h"
 #include "protocol/PairingDecision.h"
 #include "protocol/ProgressNotifier.h"
@@ -72,6 +73,8 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handlePrepareUpload(HttpRequest& r
   if (hasNegativeSize(dto)) co_return bodyMalformed();
   const auto favorite = pairedFavorite(dto.pairId, request.peerFingerprint());
   if (!favorite) co_return unpairedDevices();
+  // The peer is sending: whatever becomes of the transfer now, the session says.
+  m_context.container().read(awaitedCapturesProvider).settle(favorite->fingerprint);
   if (dto.files.isEmpty())
     co_return jsonResponse(400, QStringLiteral("Request must contain at least one file"));
 

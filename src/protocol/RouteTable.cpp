@@ -2,7 +2,7 @@
 #include <stdexcept>
 
 #include "protocol/ApiRoute.h"
-#include "protocol/HttpRouter.h"
+#include "http/HttpRouter.h"
 #include "protocol/RouteAnswers.h"
 #include "protocol/ServerNotifier.h"
 

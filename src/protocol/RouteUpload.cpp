@@ -159,6 +159,9 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handleUpload(HttpRequest& request)
 
     finished = co_await finishFile(check.path, *fileId, *sessionId, tempPath);
     ensureAlive(self);
+    // The new name reaches the disk before the gallery's list names it.
+    co_await syncGalleryFolderOf(check.path);
+    ensureAlive(self);
     const QDateTime time = offered.timestamp ? QDateTime::fromMSecsSinceEpoch(*offered.timestamp, Qt::UTC)
                                              : QDateTime::currentDateTimeUtc();
     const auto item = GalleryItem::create(stripDirectoryPrefix(check.path, check.destinationDirectory), time,

@@ -116,8 +116,9 @@ class SendService : public state::Notifier<SendSessionMap> {
   // Stores the monitor chosen for the device in its favourite as it stands now (a pairing made meanwhile
   // stays); nothing without a favourite. Never throws.
   QCoro::Task<> rememberMonitor(Device device, std::optional<int> monitor);
-  // Tells the requester that its capture failed (a notify with code -1); never fails.
-  virtual QCoro::Task<> sendNotify(QString text, QString pairId, Device target);
+  // Tells the requester that its capture failed (a notify with code -1), with why when known; never fails.
+  virtual QCoro::Task<> sendNotify(QString text, QString pairId, Device target,
+                                   std::optional<QString> reason = std::nullopt);
 
   // Sending files: pre-upload, then streamed uploads. Every failure ends in the session's state and the
   // discovery log. Gives the session's final status: finished when everything went through (the session

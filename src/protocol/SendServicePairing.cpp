@@ -3,6 +3,7 @@
 
 #include "common/DecodeError.h"
 #include "common/Utils.h"
+#include "protocol/AwaitedCaptures.h"
 #include "protocol/SendRequests.h"
 #include "protocol/SendService.h"
 #include "security/FavoritesNotifier.h"
@@ -145,7 +146,12 @@ QCoro::Task<RequestOutcome> SendService::requestCapture(Device device, int captu
   }
   log(u"[TCP] Sending /CAPTURE:"_s + (captureMode != 0 ? u"WINDOW"_s : u"SCREEN"_s) + u" to "_s + device.alias +
       u", "_s + device.ip);
+  // The picture comes later, as an upload to our server; if it never does, the user is told. Awaited
+  // from before the request leaves: the peer's pre-upload may overtake its answer.
+  const auto awaited = m_container.readShared(awaitedCapturesProvider);
+  awaited->expect(device.fingerprint, displayName);
   PeerCall call = co_await postToDevice(ApiRoute::capture, device, body, makeCancelHandle());
+  if (!self || call.failure) awaited->settle(device.fingerprint);
   if (!self) co_return outcome(RequestResult::abandoned, displayName);
   if (call.failure) co_return co_await captureFailure(device, displayName, call.failure);
   const std::optional<PeerResponse>& response = call.response;
@@ -184,9 +190,10 @@ QCoro::Task<> SendService::rememberMonitor(Device device, std::optional<int> mon
   }
 }
 
-QCoro::Task<> SendService::sendNotify(QString notice, QString pairId, Device target) {
+QCoro::Task<> SendService::sendNotify(QString notice, QString pairId, Device target,
+                                      std::optional<QString> reason) {
   QPointer<SendService> self(this);
-  const NotifyDto body{pairId, NotifyDto::kCaptureFailed, notice};
+  const NotifyDto body{pairId, NotifyDto::kCaptureFailed, notice, std::move(reason)};
   log(u"[TCP] Sending /NOTIFY:"_s + QString::number(body.code) + u" to "_s + target.alias + u", "_s + target.ip);
   PeerCall call = co_await postToDevice(ApiRoute::notify, target, body.toJson(), makeCancelHandle());
   if (self && call.failure) log(u"[TCP] Error /NOTIFY "_s + target.alias + u": "_s + describeRequestError(call.failure));

@@ -4,7 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "protocol/HttpResponse.h"
+#include "http/HttpResponse.h"
 
 namespace calvane {
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "common/Log.h"
-#include "protocol/HttpRouter.h"
-#include "protocol/HttpServer.h"
+#include "http/HttpRouter.h"
+#include "http/HttpServer.h"
 #include "protocol/RouteAnswers.h"
 #include "protocol/ServerDiscovery.h"
 #include "security/FavoritesNotifier.h"

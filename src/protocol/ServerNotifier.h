@@ -9,7 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "protocol/HttpConnection.h"
+#include "http/HttpConnection.h"
 #include "protocol/ServerContext.h"
 #include "protocol/ServerRouteHandler.h"
 #include "protocol/ServerState.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "protocol/HttpRequest.h"
-#include "protocol/HttpResponse.h"
+#include "http/HttpRequest.h"
+#include "http/HttpResponse.h"
 #include "protocol/RateLimiter.h"
 #include "protocol/ReceiveSessionState.h"
 #include "protocol/ReceiveWatchdog.h"
@@ -124,8 +124,9 @@ class ServerRouteHandler : public QObject {
   // A receive session ended with every file done and is gone from the state; the pictures that went
   // through are in the gallery.
   void receiveSessionFinished(const calvane::ReceiveSessionState& session);
-  // A paired peer told us that the capture we asked it for failed.
-  void captureFailureNotified(const calvane::FavoriteDevice& favorite);
+  // A paired peer told us that the capture we asked it for failed, and why when it said so (one line,
+  // bounded in length; empty when it did not say).
+  void captureFailureNotified(const calvane::FavoriteDevice& favorite, const QString& reason);
   // A pairing request waits for this installation's answer.
   void pairingRequestArrived();
   // Another start of the application on this computer asked this one to come forward (the show route).

@@ -1,7 +1,7 @@
 #include "protocol/ServerState.h"
 
 #include "common/RecordFields.h"
-#include "protocol/HttpServer.h"
+#include "http/HttpServer.h"
 
 namespace calvane {
 

@@ -1,12 +1,16 @@
 #include "protocol/UploadFileWriter.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <chrono>
 #include <exception>
 
 #include "common/Log.h"
 #include "model/FileNaming.h"
 #include "protocol/ServerErrors.h"
+#include "settings/DurableFile.h"
 
 namespace calvane {
 
@@ -15,6 +19,16 @@ namespace {
 const Logger& fileSaverLog() {
   static const Logger log(QStringLiteral("FileSaver"));
   return log;
+}
+
+// Syncs wait on the disk, never on the event loop, and never on the shared pool that encodes pictures.
+QThreadPool& syncPool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(2);
+    return p;
+  }();
+  return *pool;
 }
 
 bool pathTaken(const QString& path) {
@@ -97,6 +111,11 @@ QCoro::Task<qint64> saveStreamToFile(QString path, std::function<bool()> isCance
     writeBuffer();
     if (!file->flush())
       throw FileSystemError(QStringLiteral("Could not write file: ") + file->errorString(), path);
+    // The gallery's list is synced when it names the picture, so the picture must reach the disk
+    // before it is renamed into place: after a power cut the list would name an empty file.
+    QFuture<QString> synced = QtConcurrent::run(&syncPool(), syncDescriptor, int(file->handle()));
+    if (const QString error = co_await synced; !error.isEmpty())
+      throw FileSystemError(QStringLiteral("Could not write file: ") + error, path);
     file->close();
     onProgress(total);
     co_return total;
@@ -124,7 +143,21 @@ void moveUploadedFile(const QString& from, const QString& to) {
   QFile source(from);
   if (!source.copy(to))
     throw FileSystemError(QStringLiteral("Could not move file: ") + source.errorString(), to);
+  QFile copy(to);
+  const QString synced = copy.open(QIODevice::ReadOnly) ? syncDescriptor(copy.handle()) : copy.errorString();
+  if (!synced.isEmpty()) {
+    deleteFileIfExists(to);
+    throw FileSystemError(QStringLiteral("Could not move file: ") + synced, to);
+  }
   deleteFileIfExists(from);
+}
+
+QCoro::Task<> syncGalleryFolderOf(QString path) {
+  QFuture<QString> synced = QtConcurrent::run(&syncPool(), syncFolderOf, path);
+  if (const QString error = co_await synced; !error.isEmpty()) {
+    // The picture is in place and whole; only its name may not outlast a power cut.
+    fileSaverLog().warning(QStringLiteral("Could not sync the folder of a received file"), error);
+  }
 }
 
 void deleteFileIfExists(const QString& path) {

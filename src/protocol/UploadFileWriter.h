@@ -38,7 +38,8 @@ std::unique_ptr<QFile> openFileForWrite(const QString& path);
 // Streams the chunks into the file at `path` and gives the number of bytes written. Small chunks are
 // gathered into writes of up to 1 MiB (or what came within 250 ms); progress goes to `onProgress` at most
 // every 250 ms and once at the end; the file is flushed every 64 MiB. `isCancelled` is asked before and
-// after every write: cancelled fails with SessionInvalidException. On any failure the file is closed
+// after every write: cancelled fails with SessionInvalidException. The file is synced to the disk before
+// the task completes. On any failure the file is closed
 // and deleted and the failure passed on (logger "FileSaver").
 QCoro::Task<qint64> saveStreamToFile(QString path, std::function<bool()> isCancelled,
                                      std::function<void(qint64 written)> onProgress, ChunkSource next,
@@ -49,6 +50,10 @@ QCoro::Task<qint64> saveStreamToFile(QString path, std::function<bool()> isCance
 // that fails (another volume) becomes copy and delete; a failed copy leaves no file at the destination
 // and throws FileSystemError.
 void moveUploadedFile(const QString& from, const QString& to);
+
+// Syncs the folder that holds `path` (off the event loop), so a file just renamed into it keeps its
+// name after a power cut. A failure is logged, not passed on: the file itself is whole.
+QCoro::Task<> syncGalleryFolderOf(QString path);
 
 // Deletes the file when it exists; ignores every failure.
 void deleteFileIfExists(const QString& path);

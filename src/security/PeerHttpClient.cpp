@@ -10,6 +10,7 @@
 #include "security/PeerHttpClientConnection.h"
 #include "security/PeerHttpClientExchange.h"
 #include "security/TlsFingerprintCache.h"
+#include "security/TlsPolicy.h"
 
 namespace calvane {
 
@@ -89,7 +90,11 @@ const QSslConfiguration* PeerHttpClient::tlsConfiguration() {
   // shown the certificate and again before every request.
   tls.setCaCertificates({});
   tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-  tls.setProtocol(QSsl::TlsV1_2OrLater);
+  try {
+    applyPeerTlsPolicy(tls);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
   const QSslCertificate certificate(certificatePem(m_securityContext.certificate).toLatin1(), QSsl::Pem);
   const QSslKey key(privateKeyPem(m_securityContext.privateKey).toLatin1(), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
   if (certificate.isNull() || key.isNull()) return nullptr;

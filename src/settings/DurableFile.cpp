@@ -1,7 +1,9 @@
 #include "settings/DurableFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #ifndef _WIN32
@@ -12,10 +14,35 @@
 #include <cerrno>
 #include <cstring>
 #else
+#include <io.h>
+
 #include <QSaveFile>
 #endif
 
 namespace calvane {
+
+namespace {
+
+// The name replaceFileDurably gives its temporary file for `fileName`, without the random part.
+QString temporaryPrefix(const QString& fileName) { return QLatin1Char('.') + fileName + QLatin1Char('.'); }
+
+bool isTemporaryOf(const QString& candidate, const QString& fileName) {
+  static const QRegularExpression randomPart(QStringLiteral("^[0-9a-f]{32}\\.tmp$"));
+  const QString prefix = temporaryPrefix(fileName);
+  return candidate.startsWith(prefix) && randomPart.match(candidate.mid(prefix.size())).hasMatch();
+}
+
+// Names in `folder` starting with `prefix`, links and hidden files included, without following links.
+QStringList namesStartingWith(const QDir& folder, const QString& prefix) {
+  QStringList found;
+  const QStringList names =
+      folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& name : names)
+    if (name.startsWith(prefix)) found.append(name);
+  return found;
+}
+
+}  // namespace
 
 #ifndef _WIN32
 
@@ -130,7 +157,36 @@ QString truncateFileDurably(const QString& path, qint64 length) {
   return error ? systemError(QStringLiteral("cannot cut"), path, error) : QString();
 }
 
+namespace {
+void syncFolderQuietly(const QString& folder) { syncFolder(folder); }
+}  // namespace
+
+QString syncDescriptor(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    return systemError(QStringLiteral("cannot sync"), QStringLiteral("descriptor %1").arg(fd), errno);
+  }
+  return {};
+}
+
+QString syncFolderOf(const QString& path) {
+  const QString folder = QFileInfo(path).absolutePath();
+  if (const int error = syncFolder(folder)) return systemError(QStringLiteral("cannot sync"), folder, error);
+  return {};
+}
+
 #else
+
+namespace {
+void syncFolderQuietly(const QString&) {}
+}  // namespace
+
+QString syncDescriptor(int fd) {
+  return ::_commit(fd) == 0 ? QString() : QStringLiteral("cannot sync descriptor %1").arg(fd);
+}
+
+// Windows makes a rename last without a sync of the folder.
+QString syncFolderOf(const QString&) { return {}; }
 
 // Windows has no link(2) or folder sync; the replacement keeps the previous generation as a copy.
 QString replaceFileDurably(const QString& path, const QByteArray& bytes, const QString& previousGeneration) {
@@ -170,5 +226,38 @@ QString truncateFileDurably(const QString& path, qint64 length) {
 }
 
 #endif
+
+int removeLeftoverTemporaries(const QString& path) {
+  const QFileInfo info(path);
+  const QDir folder = info.absoluteDir();
+  int removed = 0;
+  for (const QString& name : namesStartingWith(folder, temporaryPrefix(info.fileName()))) {
+    if (isTemporaryOf(name, info.fileName()) && QFile::remove(folder.filePath(name))) ++removed;
+  }
+  if (removed > 0) syncFolderQuietly(folder.absolutePath());
+  return removed;
+}
+
+QString removeFileAndGenerations(const QString& path) {
+  const QFileInfo info(path);
+  const QDir folder = info.absoluteDir();
+  const QString fileName = info.fileName();
+  QStringList names;
+  for (const QString& name : namesStartingWith(folder, fileName)) {
+    if (name == fileName || name == fileName + QStringLiteral(".previous") ||
+        name.startsWith(fileName + QStringLiteral(".corrupt-")))
+      names.append(name);
+  }
+  for (const QString& name : namesStartingWith(folder, temporaryPrefix(fileName)))
+    if (isTemporaryOf(name, fileName)) names.append(name);
+  QString error;
+  for (const QString& name : std::as_const(names)) {
+    QFile file(folder.filePath(name));
+    if (!file.remove() && error.isEmpty())
+      error = QStringLiteral("cannot delete %1: %2").arg(file.fileName(), file.errorString());
+  }
+  if (!names.isEmpty()) syncFolderQuietly(folder.absolutePath());
+  return error;
+}
 
 }  // namespace calvane

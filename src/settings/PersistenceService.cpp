@@ -1,6 +1,7 @@
 #include "settings/PersistenceService.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,9 +13,9 @@
 #include "common/DecodeError.h"
 #include "common/Log.h"
 #include "common/RecordFields.h"
-#include "model/GalleryItem.h"
 #include "i18n/LocaleSettings.h"
 #include "model/FavoriteDevice.h"
+#include "model/GalleryItem.h"
 #include "settings/PreferenceKeys.h"
 
 namespace calvane {
@@ -80,55 +81,124 @@ LocaleSwitcher completed(LocaleSwitcher given) {
   return given;
 }
 
-bool hasText(const PreferenceStore& store, const char* name) {
-  const QJsonValue value = store.value(key(name));
+bool hasText(const QJsonObject& values, const char* name) {
+  const QJsonValue value = values.value(key(name));
   return value.isString() && !value.toString().isEmpty();
+}
+
+// The three parts of an identity as `values` holds them; nothing when one is missing or empty.
+std::optional<StoredSecurityContext> identityIn(const QJsonObject& values) {
+  if (!hasText(values, prefkeys::fingerprint) || !hasText(values, prefkeys::privateKey) ||
+      !hasText(values, prefkeys::certificate))
+    return std::nullopt;
+  return StoredSecurityContext{values.value(key(prefkeys::privateKey)).toString(),
+                               values.value(key(prefkeys::certificate)).toString(),
+                               values.value(key(prefkeys::fingerprint)).toString()};
+}
+
+// The identity of the store's previous generation, read before any write of this start replaces it.
+std::optional<StoredSecurityContext> previousIdentity(const PreferenceStore& store) {
+  QFile file(PreferenceStore::previousGenerationPath(store.filePath()));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return identityIn(QJsonDocument::fromJson(file.readAll()).object());
 }
 
 // A certificate whose fingerprint is not the stored one would be announced under an identity that no
 // TLS check can confirm, so the server could never be trusted or started with it.
-bool securityContextConsistent(const PreferenceStore& store) {
+bool securityContextConsistent(const StoredSecurityContext& context) {
   try {
-    const QString actual = certificateFingerprint(store.value(key(prefkeys::certificate)).toString());
-    return actual.compare(store.value(key(prefkeys::fingerprint)).toString(), Qt::CaseInsensitive) == 0;
+    return certificateFingerprint(context.certificate)
+               .compare(context.certificateHash, Qt::CaseInsensitive) == 0;
   } catch (const std::exception&) {
     return false;
   }
 }
 
-bool securityContextUsable(const PreferenceStore& store, const SecurityContextCheck& check) {
+bool securityContextUsable(const StoredSecurityContext& context, const SecurityContextCheck& check) {
   if (!check) return true;
   try {
-    return check(StoredSecurityContext{store.value(key(prefkeys::privateKey)).toString(),
-                                       store.value(key(prefkeys::certificate)).toString(),
-                                       store.value(key(prefkeys::fingerprint)).toString()});
+    return check(context);
   } catch (const std::exception&) {
     return false;
   }
 }
 
-QCoro::Task<> ensureSecurityContext(PreferenceStore& store, const SecurityContextGenerator& generate,
-                                    const SecurityContextCheck& check) {
-  const bool complete = hasText(store, prefkeys::fingerprint) && hasText(store, prefkeys::privateKey) &&
-                        hasText(store, prefkeys::certificate);
-  if (complete && !securityContextConsistent(store)) {
-    persistenceLog().warning(QStringLiteral(
-        "The stored certificate does not match the stored fingerprint; creating a new security "
-        "context"));
-  } else if (complete && !securityContextUsable(store, check)) {
-    // A server that cannot load its own key would stay down on every start; a new identity costs the
-    // pairings, which a broken key has lost already.
-    persistenceLog().warning(QStringLiteral(
-        "The stored private key or certificate is damaged; creating a new security context"));
-  } else if (complete) {
-    co_return;
-  }
-  const StoredSecurityContext context = generate();
+QCoro::Task<> storeIdentity(PreferenceStore& store, StoredSecurityContext context) {
   co_await store.setValue(key(prefkeys::privateKey), context.privateKey);
   co_await store.setValue(key(prefkeys::certificate), context.certificate);
   co_await store.setValue(key(prefkeys::fingerprint), context.certificateHash);
-  persistenceLog().info(QStringLiteral("Created a new security context with the fingerprint ") +
-                        context.certificateHash);
+}
+
+QCoro::Task<> ensureSecurityContext(PreferenceStore& store, const SecurityContextGenerator& generate,
+                                    const SecurityContextCheck& check,
+                                    std::optional<StoredSecurityContext> previous) {
+  const std::optional<StoredSecurityContext> stored = identityIn(store.values());
+  if (!stored) {
+    // Missing parts are a deliberate reset of the identity, never a damage to mend.
+    const StoredSecurityContext context = generate();
+    co_await storeIdentity(store, context);
+    persistenceLog().info(QStringLiteral("Created a new security context with the fingerprint ") +
+                          context.certificateHash);
+    co_return;
+  }
+  QString damage;
+  if (!securityContextConsistent(*stored)) {
+    damage = QStringLiteral("The stored certificate does not match the stored fingerprint");
+  } else if (!securityContextUsable(*stored, check)) {
+    // A server that cannot load its own key would stay down on every start.
+    damage = QStringLiteral("The stored private key or certificate is damaged");
+  } else {
+    co_return;
+  }
+  // The generation before the last write usually still holds the identity whole; going back to it
+  // keeps every pairing, where a new identity would lose them all.
+  if (previous && *previous != *stored && securityContextConsistent(*previous) &&
+      securityContextUsable(*previous, check)) {
+    co_await storeIdentity(store, *previous);
+    persistenceLog().warning(damage +
+                             QStringLiteral("; went back to the security context of the previous "
+                                            "generation, fingerprint ") +
+                             previous->certificateHash);
+    co_return;
+  }
+  const StoredSecurityContext context = generate();
+  co_await storeIdentity(store, context);
+  persistenceLog().warning(damage + QStringLiteral("; creating a new security context, fingerprint ") +
+                           context.certificateHash);
+}
+
+// The stored value as the file spells it, for a log line.
+QString storedText(const QJsonValue& value) {
+  const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+  return escapeControlCharacters(QString::fromUtf8(text.mid(1, text.size() - 2)));
+}
+
+// The readers turn these values into their defaults without a word; the user who edited the file, or
+// kept it from an older version, learns once per start what was refused and what is used instead.
+void warnAboutRefusedSettings(const PreferenceStore& store, const ScanRangeCheck& checkRange) {
+  const QJsonValue port = store.value(key(prefkeys::port));
+  const int portInUse = portNumber(port).value_or(kDefaultPort);
+  if (!port.isUndefined() && !portNumber(port)) {
+    persistenceLog().warning(
+        QStringLiteral("The stored port %1 is not a port from 1 to 65535; using %2 instead")
+            .arg(storedText(port))
+            .arg(kDefaultPort));
+  }
+  const QJsonValue multicastPort = store.value(key(prefkeys::multicastPort));
+  if (!multicastPort.isUndefined() && !portNumber(multicastPort)) {
+    persistenceLog().warning(QStringLiteral("The stored multicast port %1 is not a port from 1 to 65535; "
+                                            "announcing on the TCP port %2 instead")
+                                 .arg(storedText(multicastPort))
+                                 .arg(portInUse));
+  }
+  const QJsonValue range = store.value(key(prefkeys::scanIpRange));
+  if (range.isUndefined()) return;
+  const QString problem = !range.isString() ? QStringLiteral("is not a text")
+                          : checkRange      ? checkRange(range.toString())
+                                            : QString();
+  if (problem.isEmpty()) return;
+  persistenceLog().warning(QStringLiteral("The stored IP range %1 %2; no address range is scanned")
+                               .arg(storedText(range), problem));
 }
 
 // Brings data of older versions up to the current layout; true when the port was moved.
@@ -430,7 +500,7 @@ QCoro::Task<> PersistenceService::setRecordMaps(const char* listKey, const QList
 QCoro::Task<> PersistenceService::clearAll() {
   RecordJournal& gallery = galleryJournal();
   co_await m_store->clear();
-  co_await gallery.rewrite({});
+  co_await gallery.clear();
 }
 
 RecordJournal& PersistenceService::galleryJournal() const {
@@ -466,14 +536,19 @@ QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(PersistenceOpti
     co_await localeSwitcher.useDeviceLocale();
   }
 
+  // Read before the migration writes: each write makes the file as it stands the previous generation.
+  std::optional<StoredSecurityContext> previous = previousIdentity(*store);
   const bool portMigrated = co_await migrate(*store);
 
-  co_await ensureSecurityContext(*store, options.securityContextGenerator, options.securityContextCheck);
+  co_await ensureSecurityContext(*store, options.securityContextGenerator, options.securityContextCheck,
+                                 std::move(previous));
 
   if (!textOf(store->value(key(prefkeys::alias)))) {
     const QString alias = co_await getDefaultAlias();
     co_await store->setValue(key(prefkeys::alias), alias);
   }
+
+  warnAboutRefusedSettings(*store, options.scanRangeCheck);
 
   QString galleryDirectory =
       options.galleryDirectory.isEmpty() ? getGalleryDirectory() : options.galleryDirectory;

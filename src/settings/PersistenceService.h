@@ -51,6 +51,8 @@ struct LocaleSwitcher {
 using SecurityContextGenerator = std::function<StoredSecurityContext()>;
 // Whether a stored identity can serve TLS (its key parses and belongs to its certificate).
 using SecurityContextCheck = std::function<bool(const StoredSecurityContext&)>;
+// Why a stored address range cannot be scanned, empty when it can (the discovery layer knows ranges).
+using ScanRangeCheck = std::function<QString(const QString& range)>;
 // The gallery list's own file beside the preference file.
 inline constexpr char kGalleryJournalFileName[] = "gallery_items.jsonl";
 
@@ -64,6 +66,8 @@ struct PersistenceOptions {
   SecurityContextGenerator securityContextGenerator;
   // Empty: only the certificate's fingerprint is compared with the stored one.
   SecurityContextCheck securityContextCheck;
+  // Empty: a stored range is not checked at start.
+  ScanRangeCheck scanRangeCheck;
   // Any empty member: LocaleSwitcher::fromLocaleSettings().
   LocaleSwitcher localeSwitcher;
 };
@@ -157,7 +161,8 @@ class PersistenceService {
     return setRecordMaps(listKey, maps);
   }
 
-  // Removes every key, from the in-memory copy and from the file, and empties the gallery list.
+  // Removes every key from the in-memory copy and empties the gallery list; on the disk both files go
+  // with every generation, backup and temporary file of theirs.
   QCoro::Task<> clearAll();
 
   // The gallery list ("gallery_items"), kept in a journal of its own so that one picture more costs one

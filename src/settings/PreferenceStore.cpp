@@ -89,6 +89,12 @@ QString PreferenceStore::previousGenerationPath(const QString& filePath) {
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString& filePath) {
+  // A process killed in the middle of a write leaves its temporary file behind; nothing else writes
+  // them, and this store is not written to yet.
+  if (const int removed = removeLeftoverTemporaries(filePath); removed > 0) {
+    persistenceLog().info(
+        QStringLiteral("Removed %1 left-over temporary files of %2").arg(removed).arg(filePath));
+  }
   if (!QFileInfo::exists(filePath) && !QFileInfo(filePath).isSymLink())
     return std::unique_ptr<PreferenceStore>(new PreferenceStore(filePath, {}, std::nullopt));
 
@@ -143,14 +149,19 @@ QCoro::Task<> PreferenceStore::remove(const QString& key) {
 
 QCoro::Task<> PreferenceStore::clear() {
   m_values = QJsonObject();
-  return persist();
+  // Queued like a write, so whatever was asked before lands first and is then deleted with the rest;
+  // an emptied file would still leave the previous generation holding every key.
+  return finishWrite(QtConcurrent::run(m_writer.get(), removeFileAndGenerations, m_filePath));
 }
 
 QCoro::Task<> PreferenceStore::persist() {
-  // The snapshot is taken now, so each write carries the state as of its own call. After the wait
-  // only locals are touched: the store may be gone by then.
-  QFuture<QString> written = QtConcurrent::run(m_writer.get(), writeAtomically, m_filePath,
-                                               QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+  // The snapshot is taken now, so each write carries the state as of its own call.
+  return finishWrite(QtConcurrent::run(m_writer.get(), writeAtomically, m_filePath,
+                                       QJsonDocument(m_values).toJson(QJsonDocument::Indented)));
+}
+
+QCoro::Task<> PreferenceStore::finishWrite(QFuture<QString> written) {
+  // After the wait only locals are touched: the store may be gone by then.
   const QString filePath = m_filePath;
   const std::shared_ptr<StoreHealth> health = m_health;
   const QString error = co_await written;

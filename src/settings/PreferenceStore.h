@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -57,12 +58,14 @@ class PreferenceStore {
 
   QCoro::Task<> setValue(const QString& key, const QJsonValue& value);
   QCoro::Task<> remove(const QString& key);
-  // Every key goes, from the copy and from the file.
+  // Every key goes from the copy, and the file goes from the disk with every generation, backup and
+  // temporary file kept beside it. A later write starts a new file.
   QCoro::Task<> clear();
 
  private:
   PreferenceStore(QString filePath, QJsonObject values, std::optional<QString> backupPath);
   QCoro::Task<> persist();
+  QCoro::Task<> finishWrite(QFuture<QString> written);
 
   QString m_filePath;
   QJsonObject m_values;

@@ -137,7 +137,17 @@ const QList<QJsonObject>& RecordJournal::records() const {
   return m_records;
 }
 
+namespace {
+void dropLeftoverTemporaries(const QString& path) {
+  // A process killed in the middle of writing the whole list leaves its temporary file behind.
+  if (const int removed = removeLeftoverTemporaries(path); removed > 0) {
+    journalLog().info(QStringLiteral("Removed %1 left-over temporary files of %2").arg(removed).arg(path));
+  }
+}
+}  // namespace
+
 std::unique_ptr<RecordJournal> RecordJournal::open(const QString& path) {
+  dropLeftoverTemporaries(path);
   if (!QFileInfo::exists(path)) return std::unique_ptr<RecordJournal>(new RecordJournal(path, {}, 0));
   QString problem;
   std::optional<QByteArray> bytes = readAll(path, &problem);
@@ -177,6 +187,7 @@ std::unique_ptr<RecordJournal> RecordJournal::open(const QString& path) {
 }
 
 std::unique_ptr<RecordJournal> RecordJournal::seed(const QString& path, QList<QJsonObject> records) {
+  dropLeftoverTemporaries(path);
   const QString error = replaceWhole(path, wholeFile(records));
   const qsizetype count = records.size();
   auto journal = std::unique_ptr<RecordJournal>(new RecordJournal(path, std::move(records), count));
@@ -218,6 +229,15 @@ QCoro::Task<> RecordJournal::rewrite(const QList<QJsonObject>& records) {
   // Changes that follow are appended behind this write; should it fail, the one after writes whole.
   *m_mustRewrite = false;
   return finish(QtConcurrent::run(m_writer.get(), replaceWhole, m_path, wholeFile(records)), true);
+}
+
+QCoro::Task<> RecordJournal::clear() {
+  m_records.clear();
+  m_recordsCurrent = true;
+  m_ids.clear();
+  m_lines = 0;
+  *m_mustRewrite = false;
+  return finish(QtConcurrent::run(m_writer.get(), removeFileAndGenerations, m_path), true);
 }
 
 QCoro::Task<> RecordJournal::finish(QFuture<QString> write, bool whole) {

@@ -52,6 +52,9 @@ class RecordJournal {
   QCoro::Task<> remove(const QStringList& ids, const WholeList& whole);
   // Replaces the whole list.
   QCoro::Task<> rewrite(const QList<QJsonObject>& records);
+  // Empties the list and deletes its file with every generation, backup and temporary file kept beside
+  // it. A later change starts a new file.
+  QCoro::Task<> clear();
 
  private:
   RecordJournal(QString path, QList<QJsonObject> loaded, qsizetype lines);

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <type_traits>
+#include <utility>
 
 namespace calvane {
 
@@ -19,6 +20,15 @@ QCoro::Task<> writeThenPublish(SettingsNotifier* notifier, QCoro::Task<> write,
   co_await std::move(write);
   if (!self) co_return;
   self->setState((self->state().*with)(std::move(value)));
+}
+
+template <class Value>
+QCoro::Task<> writeThenPublishNetwork(SettingsNotifier* notifier, NetworkSetting setting, QCoro::Task<> write,
+                                      SettingsState (SettingsState::*with)(Value) const,
+                                      std::type_identity_t<Value> value) {
+  QPointer<SettingsNotifier> self(notifier);
+  co_await writeThenPublish(notifier, std::move(write), with, std::move(value));
+  if (self) self->networkWritten(setting);
 }
 
 }  // namespace
@@ -56,32 +66,38 @@ SettingsState SettingsNotifier::readState(const PersistenceService& p) {
 }
 
 QCoro::Task<> SettingsNotifier::setDeviceName(QString name) {
-  return writeThenPublish(this, m_persistence->setAlias(name), &SettingsState::withDeviceName, name);
+  return writeThenPublishNetwork(this, NetworkSetting::deviceName, m_persistence->setAlias(name),
+                                 &SettingsState::withDeviceName, name);
 }
 
 QCoro::Task<> SettingsNotifier::setPort(int port) {
   const int checked = isPort(port) ? port : kDefaultPort;
-  return writeThenPublish(this, m_persistence->setPort(checked), &SettingsState::withPort, checked);
+  return writeThenPublishNetwork(this, NetworkSetting::port, m_persistence->setPort(checked),
+                                 &SettingsState::withPort, checked);
 }
 
 QCoro::Task<> SettingsNotifier::setMulticastScan(bool enabled) {
-  return writeThenPublish(this, m_persistence->setMulticastScan(enabled), &SettingsState::withMulticastScan,
-                          enabled);
+  return writeThenPublishNetwork(this, NetworkSetting::multicastScan,
+                                 m_persistence->setMulticastScan(enabled), &SettingsState::withMulticastScan,
+                                 enabled);
 }
 
 QCoro::Task<> SettingsNotifier::setMdnsScan(bool enabled) {
-  return writeThenPublish(this, m_persistence->setMdnsScan(enabled), &SettingsState::withMdnsScan, enabled);
+  return writeThenPublishNetwork(this, NetworkSetting::mdnsScan, m_persistence->setMdnsScan(enabled),
+                                 &SettingsState::withMdnsScan, enabled);
 }
 
 QCoro::Task<> SettingsNotifier::setMulticastGroup(QString group) {
-  return writeThenPublish(this, m_persistence->setMulticastGroup(group), &SettingsState::withMulticastGroup,
-                          group);
+  return writeThenPublishNetwork(this, NetworkSetting::multicastGroup,
+                                 m_persistence->setMulticastGroup(group), &SettingsState::withMulticastGroup,
+                                 group);
 }
 
 QCoro::Task<> SettingsNotifier::setMulticastPort(std::optional<int> port) {
   const std::optional<int> checked = port && isPort(*port) ? port : std::nullopt;
-  return writeThenPublish(this, m_persistence->setMulticastPort(checked), &SettingsState::withMulticastPort,
-                          checked);
+  return writeThenPublishNetwork(this, NetworkSetting::multicastPort,
+                                 m_persistence->setMulticastPort(checked), &SettingsState::withMulticastPort,
+                                 checked);
 }
 
 QCoro::Task<> SettingsNotifier::setFullNetScan(bool enabled) {
@@ -158,6 +174,42 @@ int hiddenDeviceTypeBits(const QList<DeviceType>& types) {
   int bits = 0;
   for (DeviceType type : types) bits |= 1 << deviceTypeIndex(type);
   return bits;
+}
+
+int SettingsNotifier::listenNetworkWrites(NetworkWriteListener listener) {
+  const int id = ++m_nextNetworkListenerId;
+  m_networkWriteListeners.emplace(id, std::move(listener));
+  return id;
+}
+
+void SettingsNotifier::networkWritten(NetworkSetting setting) {
+  const auto listeners = m_networkWriteListeners;
+  for (const auto& [id, listener] : listeners) {
+    if (m_networkWriteListeners.count(id)) listener(setting);
+  }
+}
+
+SettingsNotifier::Batch::Batch(SettingsNotifier& notifier) : m_notifier(&notifier) {
+  ++notifier.m_openBatches;
+}
+
+SettingsNotifier::Batch::Batch(Batch&& other) noexcept
+    : m_notifier(std::exchange(other.m_notifier, nullptr)) {}
+
+SettingsNotifier::Batch& SettingsNotifier::Batch::operator=(Batch&& other) noexcept {
+  if (this != &other) {
+    release();
+    m_notifier = std::exchange(other.m_notifier, nullptr);
+  }
+  return *this;
+}
+
+SettingsNotifier::Batch::~Batch() { release(); }
+
+void SettingsNotifier::Batch::release() {
+  SettingsNotifier* notifier = std::exchange(m_notifier, nullptr);
+  if (!notifier || --notifier->m_openBatches > 0) return;
+  if (notifier->m_batchEndListener) notifier->m_batchEndListener();
 }
 
 }  // namespace calvane

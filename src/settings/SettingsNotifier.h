@@ -2,7 +2,10 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -13,6 +16,10 @@
 #include "state/Notifier.h"
 
 namespace calvane {
+
+// The settings that decide how this computer is reached: the server's name and port and the ways of
+// discovery. Their writes are told apart from the others (see SettingsNotifier::listenNetworkWrites).
+enum class NetworkSetting { deviceName, port, multicastScan, mdnsScan, multicastGroup, multicastPort };
 
 // The one owner of the current SettingsState. Every setter writes its preference key first and
 // publishes a copy with that one field changed only after the write completed; a failed write reaches
@@ -51,8 +58,42 @@ class SettingsNotifier : public state::Notifier<SettingsState> {
   // The bit set of 1 << index of each listed type; duplicates add nothing.
   QCoro::Task<> setHiddenDeviceTypes(QList<DeviceType> types);
 
+  // Told after every completed write of a network setting, also of an unchanged value: storing the
+  // same name while no server runs still asks for the server.
+  using NetworkWriteListener = std::function<void(NetworkSetting)>;
+  int listenNetworkWrites(NetworkWriteListener listener);
+  void unlistenNetworkWrites(int id) { m_networkWriteListeners.erase(id); }
+
+  // Held while a screen stores several settings that belong together (a dialog's save): whoever acts
+  // on the writes waits for the batch to end and acts once. Batches may nest and overlap.
+  class Batch {
+   public:
+    Batch() = default;
+    explicit Batch(SettingsNotifier& notifier);
+    Batch(Batch&& other) noexcept;
+    Batch& operator=(Batch&& other) noexcept;
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    ~Batch();
+
+   private:
+    void release();
+    QPointer<SettingsNotifier> m_notifier;
+  };
+  Batch batch() { return Batch(*this); }
+  bool batchOpen() const { return m_openBatches > 0; }
+  // Called when the last open batch ends.
+  void setBatchEndListener(std::function<void()> listener) { m_batchEndListener = std::move(listener); }
+
+  // For the setters: tells the network write listeners.
+  void networkWritten(NetworkSetting setting);
+
  private:
   std::shared_ptr<PersistenceService> m_persistence;
+  std::map<int, NetworkWriteListener> m_networkWriteListeners;
+  int m_nextNetworkListenerId = 0;
+  int m_openBatches = 0;
+  std::function<void()> m_batchEndListener;
 };
 
 // The bit set of "hide_device_types" for a list of types.

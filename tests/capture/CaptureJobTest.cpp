@@ -130,6 +130,7 @@ TEST_F(CaptureJobTest, FailedCaptureNotifiesTheRequesterAndSendsNothing) {
   EXPECT_EQ(f.events, QStringList{u"notify"_s});
   ASSERT_EQ(f.notified.size(), 1u);
   EXPECT_EQ(f.notified[0].text, u"captureid123"_s);
+  EXPECT_EQ(f.notified[0].reason, u"grab refused"_s) << "the requester hears why";
   EXPECT_EQ(f.notified[0].pairId, u"remotepairid"_s);
   EXPECT_EQ(f.notified[0].target, Device::fromFavorite(requester(), kCaller));
   EXPECT_TRUE(f.galleryFiles().isEmpty());

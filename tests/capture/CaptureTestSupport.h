@@ -55,7 +55,8 @@ class FakeSendService : public SendService {
   FakeSendService(state::Container& container, CaptureFixture& fixture) : SendService(container), m_fixture(fixture) {}
   QCoro::Task<SessionStatus> sendFiles(QList<CrossFile> files, QString pairId, QString sessionId,
                                        Device target) override;
-  QCoro::Task<> sendNotify(QString text, QString pairId, Device target) override;
+  QCoro::Task<> sendNotify(QString text, QString pairId, Device target,
+                           std::optional<QString> reason = std::nullopt) override;
 
  private:
   CaptureFixture& m_fixture;
@@ -100,6 +101,7 @@ class CaptureFixture {
     QString text;
     QString pairId;
     Device target;
+    std::optional<QString> reason;
   };
 
   StoreFixture store;
@@ -122,9 +124,10 @@ inline QCoro::Task<SessionStatus> FakeSendService::sendFiles(QList<CrossFile> fi
   co_return m_fixture.sendSucceeds ? SessionStatus::finished : SessionStatus::finishedWithErrors;
 }
 
-inline QCoro::Task<> FakeSendService::sendNotify(QString text, QString pairId, Device target) {
+inline QCoro::Task<> FakeSendService::sendNotify(QString text, QString pairId, Device target,
+                                                 std::optional<QString> reason) {
   m_fixture.events << QStringLiteral("notify");
-  m_fixture.notified.push_back({text, pairId, target});
+  m_fixture.notified.push_back({text, pairId, target, reason});
   co_return;
 }
 

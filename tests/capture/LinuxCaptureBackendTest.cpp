@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "capture/ScreenCapture.h"
-#include "capture/ScreenshotPng.h"
+#include "imaging/ScreenshotPng.h"
 #include "platform/linux/LinuxCaptureBackend.h"
 #include "platform/linux/X11Capture.h"
 #include "platform/linux/XcbShmGrab.h"

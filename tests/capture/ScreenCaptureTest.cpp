@@ -8,7 +8,7 @@
 
 #include "capture/CaptureTestSupport.h"
 #include "capture/ScreenCapture.h"
-#include "capture/ScreenshotPng.h"
+#include "imaging/ScreenshotPng.h"
 
 namespace calvane {
 namespace {

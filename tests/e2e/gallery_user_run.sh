@@ -267,6 +267,23 @@ await 'Notice: 2 images added to Gallery' >/dev/null
 shot 09-after-drop
 pass "a dropped folder adds exactly its two pictures"
 
+# ---- 6b. A drop while the viewer is open is imported too, and the viewer closes for the gallery.
+click_place allChip
+first_row=$(( $(place allChip | cut -d' ' -f2) + 36 ))
+mark_log
+# shellcheck disable=SC2046
+click $(cell 0 0)
+await 'Route opened: ImageViewer\.qml' >/dev/null
+sleep 0.5
+before=$(count_items)
+mark_log
+drag 1400 150 700 400
+await 'Notice: 2 images added to Gallery' >/dev/null
+await 'Route closed: ImageViewer\.qml' >/dev/null
+[ "$(count_items)" -eq $((before + 2)) ] || fail "the drop over the viewer did not add its two pictures"
+shot 09b-after-drop-over-viewer
+pass "a drop over the open viewer adds its pictures and shows the gallery"
+
 # ---- 7. A picture dragged out of the grid arrives at the helper as a file URI.
 click_place allChip
 first_row=$(( $(place allChip | cut -d' ' -f2) + 36 ))

@@ -5,8 +5,9 @@
 # capturer's screen in the requester's gallery folder and gallery list, with the capturer keeping or
 # deleting its copy as its setting says; a capture refused without permission (403), while the capturer
 # is busy with another session (409) and after the capturer forgot the pairing (401, then the pairing
-# flow and a capture that works again); and a capturer without a display, whose failure reaches the
-# requester as a notice.
+# flow and a capture that works again); a requester that changes its port, whose next capture still
+# arrives, and a capturer that accepts and then goes silent, of which the requester tells its user in
+# time; and a capturer without a display, whose failure reaches the requester as a notice.
 # Usage: protocol_two_hosts.sh <build dir>. Runs only inside a network namespace of its own.
 set -euo pipefail
 
@@ -29,7 +30,11 @@ e2e_start_display "$work" 1920x1080 none
 display_b="$DISPLAY"
 unset DISPLAY
 
-start_a() { DISPLAY="$display_a" QT_QPA_PLATFORM=xcb peer_start a calvpa "$work/home-a" --alias Alpha --port 53317 "$@"; }
+# A gives up on an accepted capture without picture after 4 s (the application waits 120 s).
+start_a() {
+  DISPLAY="$display_a" QT_QPA_PLATFORM=xcb peer_start a calvpa "$work/home-a" --alias Alpha --port 53317 \
+    --capture-wait-ms 4000 "$@"
+}
 start_b() { DISPLAY="$display_b" QT_QPA_PLATFORM=xcb peer_start b calvpb "$work/home-b" --alias Bravo --port 53318 "$@"; }
 start_a
 start_b --decision decline
@@ -124,6 +129,38 @@ peer_send a capture $B
 third="$(check_arrival)"
 pass "capture while unpaired: 401, the pairing flow, then $third arrived"
 
+# A changes its port, as the network settings dialog stores it: the paired B learns the new port from
+# A's hello once A listens there, and sends the next picture to it.
+peer_send a set port 53327
+peer_await a '^result set port listening=53327' >/dev/null
+peer_await b '^log \[TCP\] Received /HELLO from Alpha, 10\.77\.0\.1:53327' 10 >/dev/null
+deadline=$((SECONDS + 10))
+until peer_send b favourites && peer_await b '^result favourites ' >/dev/null &&
+  tail -n +$((peer_mark[b] + 1)) "$work/b.out" | grep -q "^favourite fingerprint=$a_fingerprint .* port=53327 "; do
+  [ $SECONDS -lt $deadline ] || fail "B's favourite of A kept the old port"
+  sleep 0.2
+done
+peer_send a capture $B
+fourth="$(check_arrival)"
+pass "port change: B heard A's new port 53327 by its hello, and $fourth arrived there"
+
+# Every picture so far came in time: none of them was given up.
+grep -q 'Screen capture failed' "$work/a.out" && fail "A gave up on a capture whose picture arrived"
+
+# B accepts the next capture, then its server stops and no picture ever comes: A names B in a failure
+# notice once the wait is over, and not before.
+peer_send b capture-job drop
+peer_await b '^result capture-job drop' >/dev/null
+peer_send a capture $B
+peer_await b '^event capture-job id=[0-9a-f]{32} from=10\.77\.0\.1 dropped' >/dev/null
+accepted=$SECONDS
+peer_send b stop-server
+peer_await b '^result stop-server' >/dev/null
+peer_await a '^notice error Bravo: Screen capture failed' 10 >/dev/null
+waited=$((SECONDS - accepted))
+[ $waited -ge 3 ] || fail "A gave up on the capture after ${waited} s, before its wait was over"
+pass "silent capturer: A showed 'Bravo: Screen capture failed' after ${waited} s"
+
 # A capturer without a display: the grab fails and the requester hears of it.
 peer_stop b
 QT_QPA_PLATFORM=offscreen peer_start b calvpb "$work/home-b" --alias Bravo --port 53318
@@ -132,7 +169,7 @@ peer_await b '^event capture-job ' >/dev/null
 peer_await b '^log \[TCP\] Sending /NOTIFY:-1 to Alpha, 10\.77\.0\.1' >/dev/null
 peer_await a '^notice error Bravo: Screen capture failed' >/dev/null
 peer_send a gallery
-peer_await a '^result gallery count=3 ' >/dev/null
+peer_await a '^result gallery count=4 ' >/dev/null
 pass "failed capture: the requester got the failure notice and no picture"
 
 peer_stop a

@@ -166,8 +166,9 @@ choose_language() {  # row y in the dialog, language tag, the tray menu's expect
   await_pref locale "\"$2\""
   sleep 0.5
 }
-# The dialog lists "System", then the languages by tag: English, Arabic, Czech, German, ...
-choose_language 415 de 'Calvane anzeigen \| Beenden' $LANGUAGE_Y
+# The dialog lists "System", then the languages by tag: English, Arabic, Czech, German, ... (53 px a row,
+# the list as tall as the window leaves beside the title row and the answers).
+choose_language 367 de 'Calvane anzeigen \| Beenden' $LANGUAGE_Y
 shot 02-settings-german
 panel_text de
 [ "$(compare -metric AE "$work/panel-en.png" "$work/panel-de.png" null: 2>&1 || true)" != 0 ] ||
@@ -178,7 +179,7 @@ pass "German: the window's texts and the tray menu changed at once"
 # In a left-to-right layout the accent swatch ends its row on the right.
 at="$(find_colour $ACCENT_SWATCH_DEFAULT)"
 [ -n "$at" ] && [ "${at%% *}" -gt 410 ] || fail "the accent swatch is not on the right in German ($at)"
-choose_language 309 ar 'إظهار Calvane \| إنهاء' $LANGUAGE_Y
+choose_language 261 ar 'إظهار Calvane \| إنهاء' $LANGUAGE_Y
 shot 04-settings-arabic
 at="$(find_colour $ACCENT_SWATCH_DEFAULT)"
 [ -n "$at" ] && [ "${at%% *}" -lt 410 ] || fail "the accent swatch did not move to the left in Arabic ($at)"
@@ -186,7 +187,7 @@ tray_menu_shot 05-tray-menu-arabic
 pass "Arabic: the page is laid out right to left and the tray menu follows"
 
 # Back to English; Arabic's rows stand a little higher.
-choose_language 256 en 'Show Calvane \| Quit' 670
+choose_language 208 en 'Show Calvane \| Quit' 670
 pass "English again"
 
 # ---- 2. An accent colour: cancelled, it goes back; confirmed, it survives a restart.
@@ -307,6 +308,8 @@ shot 16-welcome-closed
 pass "Show welcome again fades the welcome pages in; closing them keeps welcome_completed"
 
 # ---- 5. Reset: the application quits, the store is empty and the gallery gone; then the welcome pages.
+fingerprint="$(pref fingerprint | tr -d '"')"
+[ -n "$fingerprint" ] && [ "$fingerprint" != null ] || fail "no fingerprint in the store before the reset"
 set_mark
 xdotool mousemove --window "$wid" $ENTRY_X 400 click --repeat 12 --delay 40 4
 sleep 0.6
@@ -328,10 +331,16 @@ shot 17-reset-confirm
 click 572 524  # OK
 await 'Settings reset, quitting' >/dev/null
 wait_exit
-python3 -c "import json,sys; sys.exit(0 if json.load(open(sys.argv[1])) == {} else 1)" "$prefs" ||
-  fail "the store is not empty after the reset: $(head -c 300 "$prefs")"
+# The store's files go with their generations; a file written again on the way out holds nothing.
+if [ -e "$prefs" ]; then
+  python3 -c "import json,sys; sys.exit(0 if json.load(open(sys.argv[1])) == {} else 1)" "$prefs" ||
+    fail "the store is not empty after the reset: $(head -c 300 "$prefs")"
+fi
+if held="$(grep -rlF "$fingerprint" "$data")"; then
+  fail "files under $data still hold the old fingerprint after the reset: $held"
+fi
 [ ! -e "$gallery" ] || fail "the gallery folder is still there after the reset"
-pass "reset: the application quit, the store is empty and the gallery folder gone"
+pass "reset: the application quit, the store and its generations are gone and the gallery folder too"
 
 start_app
 sleep 1

@@ -69,15 +69,19 @@ TEST_F(ExportTest, ExportOutcomesFollowTheSeams) {
   ExportSeams seams;
   QStringList shared;
   std::optional<QString> answer;
-  seams.copyImage = [](const QString& p) { return p.endsWith(u"shot.png"_s); };
+  seams.copyImage = [](QString p) -> QCoro::Task<bool> { co_return p.endsWith(u"shot.png"_s); };
   seams.shareFiles = [&](const QStringList& paths) { shared = paths; return true; };
   seams.chooseSavePath = [&](QString) -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(answer); };
 
-  EXPECT_EQ(copyPicture(seams, path(u"shot.png"_s)).kind, ExportResult::Kind::done);
-  EXPECT_EQ(copyPicture(seams, path(u"other.png"_s)).kind, ExportResult::Kind::failed);
-  seams.copyImage = [](const QString&) -> bool { throw std::runtime_error("no clipboard"); };
-  EXPECT_EQ(copyPicture(seams, path(u"shot.png"_s)), (ExportResult{ExportResult::Kind::failed, {}, u"no clipboard"_s}));
-  EXPECT_EQ(copyPicture(ExportSeams{}, path(u"shot.png"_s)).kind, ExportResult::Kind::failed);
+  EXPECT_EQ(test::run(copyPicture(seams, path(u"shot.png"_s))).kind, ExportResult::Kind::done);
+  EXPECT_EQ(test::run(copyPicture(seams, path(u"other.png"_s))).kind, ExportResult::Kind::failed);
+  seams.copyImage = [](QString) -> QCoro::Task<bool> {
+    throw std::runtime_error("no clipboard");
+    co_return false;
+  };
+  EXPECT_EQ(test::run(copyPicture(seams, path(u"shot.png"_s))),
+            (ExportResult{ExportResult::Kind::failed, {}, u"no clipboard"_s}));
+  EXPECT_EQ(test::run(copyPicture(ExportSeams{}, path(u"shot.png"_s))).kind, ExportResult::Kind::failed);
 
   EXPECT_EQ(sharePictures(seams, {path(u"shot.png"_s), path(u"b.png"_s)}).kind, ExportResult::Kind::done);
   EXPECT_EQ(shared.size(), 2);

@@ -259,6 +259,29 @@ TEST_F(GalleryServiceTest, AddedFilesComeFirstInTheGivenOrderWithOneTimestamp) {
   EXPECT_TRUE(QFile::exists(b)) << "a copy leaves the source";
 }
 
+TEST_F(GalleryServiceTest, EachBatchIsRecordedAsItLandsAndACancelKeepsThem) {
+  auto& gallery = start();
+  QStringList sources;
+  for (int i = 0; i < 5; ++i) sources << writeSource(u"p%1.png"_s.arg(i));
+  AddGalleryFilesAction action(galleryDir(), sources);
+  action.batchMs = 0;  // one file a batch
+  const auto cancel = std::make_shared<std::atomic_bool>(false);
+  action.cancelled = cancel;
+  QList<std::pair<int, int>> reports;
+  QList<qsizetype> storedWhenReported;
+  action.progress = [&](int done, int total) {
+    reports << std::make_pair(done, total);
+    storedWhenReported << storedItems().size();
+    if (done == 2) cancel->store(true);
+  };
+  EXPECT_EQ(test::run(gallery.dispatchCounted(std::move(action))), 2);
+  EXPECT_EQ(reports, (QList<std::pair<int, int>>{{1, 5}, {2, 5}}));
+  EXPECT_EQ(storedWhenReported, (QList<qsizetype>{1, 2})) << "each copied picture is stored before the next";
+  EXPECT_EQ(gallery.state().size(), 2);
+  EXPECT_TRUE(QFile::exists(galleryFile(u"p1.png"_s)));
+  EXPECT_FALSE(QFile::exists(galleryFile(u"p2.png"_s)));
+}
+
 TEST_F(GalleryServiceTest, MovingTakesTheSourceAway) {
   auto& gallery = start();
   const QString source = writeSource(u"moved.png"_s);

@@ -51,15 +51,18 @@ TEST_F(ImportWalkTest, PicturesByNameInAnyCase) {
   for (const auto& c : cases) EXPECT_EQ(isPictureName(QString::fromUtf8(c.name)), c.picture) << c.name;
 }
 
-TEST_F(ImportWalkTest, AFolderGivesItsPicturesBelowItSkippingHiddenNamesAndOtherFiles) {
+TEST_F(ImportWalkTest, AFolderGivesItsPicturesBelowItSkippingHiddenFilesAndOtherFiles) {
   make(u"drop/b.png"_s);
   make(u"drop/a.jpg"_s);
   make(u"drop/notes.txt"_s);
   make(u"drop/.hidden.png"_s);
   make(u"drop/sub/deeper/c.WEBP"_s);
+  // A hidden folder is walked; only a hidden file's own name keeps it out.
   make(u"drop/.cache/d.png"_s);
+  make(u"drop/.cache/.e.png"_s);
   const auto found = collectDroppedPictures({url(u"drop"_s)}, gallery());
-  EXPECT_EQ(relative(found), (QStringList{u"drop/a.jpg"_s, u"drop/b.png"_s, u"drop/sub/deeper/c.WEBP"_s}));
+  EXPECT_EQ(relative(found), (QStringList{u"drop/a.jpg"_s, u"drop/b.png"_s, u"drop/.cache/d.png"_s,
+                                          u"drop/sub/deeper/c.WEBP"_s}));
   EXPECT_TRUE(found.failedUrls.isEmpty());
 }
 
@@ -72,8 +75,21 @@ TEST_F(ImportWalkTest, LinksInsideAFolderAreNotFollowed) {
   // A loop would never end if links were followed.
   ASSERT_TRUE(QFile::link(dir.filePath(u"drop"_s), dir.filePath(u"drop/loop"_s)));
   EXPECT_EQ(relative(collectDroppedPictures({url(u"drop"_s)}, gallery())), QStringList{u"drop/own.png"_s});
-  // A dropped link to a folder is not walked either.
-  EXPECT_TRUE(collectDroppedPictures({url(u"drop/linked-folder"_s)}, gallery()).paths.isEmpty());
+}
+
+TEST_F(ImportWalkTest, ADroppedLinkToAFolderIsWalked) {
+  make(u"elsewhere/outside.png"_s);
+  make(u"elsewhere/sub/deeper.png"_s);
+  ASSERT_TRUE(QFile::link(dir.filePath(u"elsewhere"_s), dir.filePath(u"link"_s)));
+  // A link inside that leads back up stays a link: the walk ends, and nothing comes twice.
+  ASSERT_TRUE(QFile::link(dir.filePath(u"link"_s), dir.filePath(u"elsewhere/sub/up"_s)));
+  const auto found = collectDroppedPictures({url(u"link"_s)}, gallery());
+  EXPECT_EQ(relative(found), (QStringList{u"link/outside.png"_s, u"link/sub/deeper.png"_s}));
+  EXPECT_TRUE(found.failedUrls.isEmpty());
+  // A link into the gallery is still the gallery.
+  make(u"home/Gallery/already.png"_s);
+  ASSERT_TRUE(QFile::link(gallery(), dir.filePath(u"to-gallery"_s)));
+  EXPECT_TRUE(collectDroppedPictures({url(u"to-gallery"_s)}, gallery()).paths.isEmpty());
 }
 
 TEST_F(ImportWalkTest, TheGalleryFolderIsNeverWalked) {

@@ -15,7 +15,7 @@ TEST(ShippedTranslations, NoKeyFallsBackToEnglishInAnyLanguage) {
   LocaleSettings settings;
   const auto englishUnit = TranslationUnit::parse(LocaleSettings::defaultSources().table(AppLocale::en));
   const QStringList keys = englishUnit.keys();
-  ASSERT_EQ(keys.size(), 206);
+  ASSERT_EQ(keys.size(), 209);
   test::run(settings.loadAllLocales());
   for (AppLocale l : allAppLocales()) {
     if (l == AppLocale::en) continue;

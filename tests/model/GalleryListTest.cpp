@@ -60,7 +60,9 @@ TEST(GalleryList, PuttingItemsFirstKeepsTheOrderAndEveryEarlierCopyWhole) {
       list = batch.size() == 1 && step % 2 ? list.prepended(batch.constFirst()) : list.prepended(batch);
       expected = batch + expected;
       expectReadsAs(list, expected, name + ", step " + std::to_string(step));
+      EXPECT_EQ(list.addedInFrontOf(earlier.back().first), batch.size()) << name << ", step " << step;
     }
+    EXPECT_EQ(list.addedInFrontOf(earlier.front().first), list.size() - start) << name << ", over every step";
     for (std::size_t i = 0; i < earlier.size(); ++i)
       expectReadsAs(earlier[i].first, earlier[i].second,
                     name + ", the copy before step " + std::to_string(i));
@@ -72,6 +74,27 @@ TEST(GalleryList, PuttingItemsFirstKeepsTheOrderAndEveryEarlierCopyWhole) {
       expectReadsAs(list, expected, name + ", the last list after a branch");
     }
   }
+}
+
+// Anything but items put in front of the same list is not taken for it (a view then rebuilds).
+TEST(GalleryList, OnlyItemsPutInFrontCountAsAdded) {
+  const GalleryList base(numberedBelow(0, 300));
+  const GalleryList grown = base.prepended(numbered(1));
+  const GalleryList full = base.prepended(numberedBelow(200, GalleryList::kBlockSize));
+  EXPECT_EQ(grown.addedInFrontOf(grown), 0);
+  EXPECT_EQ(full.prepended(numbered(500)).addedInFrontOf(full), 1) << "past a full front block";
+  const struct {
+    const char* name;
+    GalleryList list;
+    GalleryList older;
+  } cases[] = {
+      {"shorter", base, grown},
+      {"the same items from another list", GalleryList(grown.toList()), base},
+      {"another item in the old front block", grown.prepended(numbered(2)), base.prepended(numbered(7))},
+      {"another base", grown, GalleryList(numberedBelow(0, 300))},
+      {"a changed front item", GalleryList(base).prepended(numbered(2)), grown},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.list.addedInFrontOf(c.older), -1) << c.name;
 }
 
 TEST(GalleryList, ListsDifferAsTheirItemsDo) {

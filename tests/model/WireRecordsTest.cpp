@@ -63,6 +63,17 @@ TEST(NotifyDto, RoundTrips) {
   EXPECT_EQ(NotifyDto::fromJson(parse(R"({"pairId":"p","code":-1})")).text, std::nullopt);
 }
 
+TEST(NotifyDto, CarriesAReasonOnlyWhenThereIsOne) {
+  // Without a reason the body is the one every peer knows; with one, the member is extra.
+  const NotifyDto plain{u"p"_s, NotifyDto::kCaptureFailed, u"capture-1"_s};
+  EXPECT_FALSE(plain.toJson().contains(u"reason"_s));
+  const NotifyDto explained{u"p"_s, NotifyDto::kCaptureFailed, u"capture-1"_s, u"No screenshot portal"_s};
+  EXPECT_EQ(explained.toJson().value(u"reason"_s).toString(), u"No screenshot portal"_s);
+  EXPECT_EQ(NotifyDto::fromJson(explained.toJson()), explained);
+  EXPECT_EQ(NotifyDto::fromJson(parse(R"({"pairId":"p","code":-1,"text":"c","reason":null})")).reason,
+            std::nullopt);
+}
+
 TEST(PrepareUpload, RequestNestsFilesAndResponseMayAcceptNone) {
   const PrepareUploadRequestDto request = PrepareUploadRequestDto::fromJson(parse(
       R"({"pairId":"p","files":{"f1":{"id":"f1","fileName":"a.png","size":5368709120,"fileType":"image/png"}}})"));

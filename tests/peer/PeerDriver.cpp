@@ -6,9 +6,11 @@
 // as key=value; the application's own log goes to standard error.
 //
 //   calvane_peer_driver [--alias NAME] [--port N] [--decision accept|decline|none] [--seed-gallery N]
+//                       [--capture-wait-ms N]
 // ("--alias", not "--name": Qt's X11 platform takes "-name" and "--name" for itself.)
 // --seed-gallery N writes N gallery items (of pictures that are not on disk) into the store before the
-// installation starts, as a large gallery for the benches.
+// installation starts, as a large gallery for the benches. --capture-wait-ms N: how long an accepted
+// capture may stay without its picture before the user is told (shortened for the tests).
 //
 // Commands (an <endpoint> is ip:port; a <peer> is a fingerprint or an address of a favourite):
 //   pair <endpoint>                     ask <info>, then pair without the confirmation sheet
@@ -21,13 +23,18 @@
 //   forget <peer>                       remove the favourite
 //   decision accept|decline|none        the answer to the next pairing requests
 //   set save-remote-captures|include-cursor|preview-captures on|off
+//   set port N                          the stored port, applied as every screen's change is
+//   capture-job run|drop                drop: accept capture requests, then never send a picture
+//   stop-server                         the server stops; the rest goes on
 //   rss | reset-peak-rss                resident memory (current and peak, KiB); the peak starts anew
 //   quit
 // Lines it prints: "ready ...", "result <command> ...", "error <command> <text>", "log <network line>",
 // "notice error|info <text>", "event <what> ...".
 
-#include <QFile>
+#include <unistd.h>
+
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonObject>
@@ -36,43 +43,44 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
-
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 #include "capture/CaptureBackend.h"
 #include "capture/CaptureJob.h"
 #include "common/AppPaths.h"
 #include "common/Log.h"
+#include "common/MemoryTuning.h"
 #include "common/SnackBar.h"
 #include "common/Utils.h"
-#include "model/Device.h"
+#include "discovery/SettingsFollower.h"
 #include "gallery/GalleryService.h"
+#include "model/Device.h"
+#include "model/FileType.h"
+#include "model/WireRecords.h"
 #include "platform/CaptureBackendFactory.h"
 #include "protocol/ApiRoute.h"
+#include "protocol/AwaitedCaptures.h"
 #include "protocol/CaptureResponder.h"
-#include "model/FileType.h"
 #include "protocol/PairingDecision.h"
 #include "protocol/SendRequests.h"
 #include "protocol/SendService.h"
 #include "protocol/ServerNotifier.h"
-#include "model/WireRecords.h"
 #include "security/FavoritesNotifier.h"
 #include "security/HttpClients.h"
 #include "security/PeerHttpClient.h"
+#include "security/SecurityContext.h"
 #include "security/TlsFingerprintCache.h"
 #include "settings/DeviceRawInfo.h"
-#include "security/SecurityContext.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 #include "state/Container.h"
 #include "ui/capture/ServerEventPresenter.h"
 #include "ui/devices/PeerRequestPresenter.h"
-#include "common/MemoryTuning.h"
 
 namespace calvane {
 namespace {
@@ -114,9 +122,15 @@ class DriverCaptureJob : public CaptureJob {
  public:
   using CaptureJob::CaptureJob;
   QCoro::Task<> respond(CaptureDto request, FavoriteDevice favorite, QString callerAddress) override {
-    say(u"event capture-job id="_s + oneLine(request.captureId) + u" from="_s + callerAddress);
+    say(u"event capture-job id="_s + oneLine(request.captureId) + u" from="_s + callerAddress +
+        (drop ? u" dropped"_s : QString()));
+    if (drop) return nothing();
     return CaptureJob::respond(std::move(request), std::move(favorite), std::move(callerAddress));
   }
+  bool drop = false;
+
+ private:
+  static QCoro::Task<> nothing() { co_return; }
 };
 
 struct Options {
@@ -124,6 +138,7 @@ struct Options {
   int port = 41283;
   std::optional<bool> decision = true;
   int seedGallery = 0;
+  int captureWaitMs = 0;
 };
 
 std::optional<bool> parseDecision(const QString& word) {
@@ -164,9 +179,11 @@ class Driver : public QObject {
           persistenceProvider.overrideWithShared(persistence),
           deviceRawInfoProvider.overrideWithValue(raw),
           captureBackendProvider.overrideWithShared(createPlatformCaptureBackend()),
-          captureResponderProvider.overrideWith([](state::Container& c) -> std::shared_ptr<CaptureResponder> {
-            return std::make_shared<DriverCaptureJob>(c);
-          }),
+          captureResponderProvider.overrideWith(
+              [self](state::Container& c) -> std::shared_ptr<CaptureResponder> {
+                self->m_captureJob = std::make_shared<DriverCaptureJob>(c);
+                return self->m_captureJob;
+              }),
           serverEventPresenterProvider.overrideWith([](state::Container& c) {
             ServerEventSeams seams;
             seams.navigatorMounted = [] { return true; };
@@ -208,6 +225,15 @@ class Driver : public QObject {
       const auto started = co_await m_container->read(serverProvider).startServerFromSettings();
       if (!started) throw std::runtime_error("the server did not start");
       m_container->read(pairingDecisionProvider);
+      m_container->read(captureResponderProvider);
+      if (m_options.captureWaitMs > 0)
+        m_container->read(awaitedCapturesProvider)
+            .setLimit(std::chrono::milliseconds(m_options.captureWaitMs));
+      // Stored network settings take effect as in the application.
+      auto& follower = m_container->read(settingsFollowerProvider);
+      QObject::connect(&follower, &SettingsFollower::failed, &follower,
+                       [](const QString& message) { say(u"notice error "_s + oneLine(message)); });
+      follower.start();
       say(u"ready port=%1 fingerprint=%2 gallery=%3 monitors=%4"_s.arg(started->port)
               .arg(persistence->getSecurityContext().certificateHash, persistence->galleryDirectory())
               .arg(m_container->read(captureBackendProvider).monitorCount()));
@@ -330,8 +356,19 @@ class Driver : public QObject {
       m_container->read(pairingDecisionProvider);
       m_decision->answer = parseDecision(words.value(1));
       say(u"result decision "_s + words.value(1));
+    } else if (command == u"set"_s && words.value(1) == u"port"_s) {
+      co_await m_container->read(settingsProvider).setPort(words.value(2).toInt());
+      co_await m_container->read(settingsFollowerProvider).settled();
+      const auto& server = m_container->read(serverProvider).state();
+      say(u"result set port listening=%1"_s.arg(server ? server->port : 0));
     } else if (command == u"set"_s) {
       co_await setSetting(words.value(1), words.value(2) == u"on"_s);
+    } else if (command == u"capture-job"_s) {
+      m_captureJob->drop = words.value(1) == u"drop"_s;
+      say(u"result capture-job "_s + (m_captureJob->drop ? u"drop"_s : u"run"_s));
+    } else if (command == u"stop-server"_s) {
+      co_await m_container->read(serverProvider).stopServer();
+      say(u"result stop-server"_s);
     } else if (command == u"rss"_s) {
       say(u"result rss kib=%1 peak-kib=%2"_s.arg(statusKib("VmRSS:")).arg(statusKib("VmHWM:")));
     } else if (command == u"reset-peak-rss"_s) {
@@ -491,6 +528,7 @@ class Driver : public QObject {
   Options m_options;
   std::unique_ptr<state::Container> m_container;
   std::shared_ptr<DriverPairingDecision> m_decision;
+  std::shared_ptr<DriverCaptureJob> m_captureJob;
   PrintingSnackBarHost m_snackBars;
   std::unique_ptr<QSocketNotifier> m_inputNotifier;
   QByteArray m_input;
@@ -508,6 +546,7 @@ Options parseOptions(const QStringList& arguments) {
     if (key == u"--port"_s) options.port = value.toInt();
     if (key == u"--decision"_s) options.decision = parseDecision(value);
     if (key == u"--seed-gallery"_s) options.seedGallery = value.toInt();
+    if (key == u"--capture-wait-ms"_s) options.captureWaitMs = value.toInt();
   }
   return options;
 }

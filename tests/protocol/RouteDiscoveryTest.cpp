@@ -423,5 +423,16 @@ TEST_F(RouteDiscoveryTest, NotifyAcceptsOnlyThePairedFavouritesCertificate) {
   EXPECT_EQ(failed->status, 200);
   ASSERT_TRUE(test::waitUntil([&] { return !captureFailures.isEmpty(); }));
   EXPECT_EQ(captureFailures[0].displayName(), QStringLiteral("Office PC"));
+  EXPECT_EQ(captureFailureReasons.value(0), QString()) << "a peer that gives no reason";
   EXPECT_TRUE(discoveryLog().contains(QStringLiteral("[TCP] Received /NOTIFY:-1 from 127.0.0.1")));
+
+  // The peer's reason reaches the notice as one line of bounded length.
+  QJsonObject explained = notifyDto("id-of-peer", -1);
+  explained.insert(QStringLiteral("reason"), QStringLiteral("No portal\nsecond line ") + QString(400, u'x'));
+  EXPECT_EQ(call(httpPost(notify, jsonBody(explained)))->status, 200);
+  ASSERT_TRUE(test::waitUntil([&] { return captureFailures.size() == 2; }));
+  const QString reason = captureFailureReasons.value(1);
+  EXPECT_TRUE(reason.startsWith(QStringLiteral("No portal"))) << reason.toStdString();
+  EXPECT_FALSE(reason.contains(QLatin1Char('\n')));
+  EXPECT_LE(reason.size(), 301);
 }

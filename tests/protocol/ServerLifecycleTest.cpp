@@ -2,7 +2,7 @@
 #include <QTcpServer>
 
 #include "ServerTestFixture.h"
-#include "protocol/HttpServer.h"
+#include "http/HttpServer.h"
 #include "settings/SettingsNotifier.h"
 
 using namespace calvane;

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "HttpTestSupport.h"
+#include "support/HttpTestSupport.h"
 #include "common/Utils.h"
 #include "common/DiscoveryLogNotifier.h"
 #include "protocol/CaptureResponder.h"
@@ -265,7 +265,10 @@ class ServerFixture : public ::testing::Test {
       QObject::connect(&routes, &ServerRouteHandler::receiveSessionFinished,
                        [this](const ReceiveSessionState& session) { finishedSessions.append(session); });
       QObject::connect(&routes, &ServerRouteHandler::captureFailureNotified,
-                       [this](const FavoriteDevice& favorite) { captureFailures.append(favorite); });
+                       [this](const FavoriteDevice& favorite, const QString& reason) {
+                         captureFailures.append(favorite);
+                         captureFailureReasons.append(reason);
+                       });
       QObject::connect(&routes, &ServerRouteHandler::pairingRequestArrived, [this] { ++pairingRequests; });
       QObject::connect(&routes, &ServerRouteHandler::showRequested, [this] { ++showRequests; });
     }
@@ -338,6 +341,7 @@ class ServerFixture : public ::testing::Test {
   // What the routes published.
   QList<ReceiveSessionState> finishedSessions;
   QList<FavoriteDevice> captureFailures;
+  QStringList captureFailureReasons;
   int pairingRequests = 0;
   int showRequests = 0;
   quint16 port = 0;

@@ -4,7 +4,7 @@
 
 #include "ServerTestFixture.h"
 #include "gallery/GalleryService.h"
-#include "protocol/HttpServer.h"
+#include "http/HttpServer.h"
 
 using namespace calvane;
 using namespace calvane::servertest;

@@ -7,7 +7,7 @@
 #include <deque>
 
 #include "model/FileNaming.h"
-#include "protocol/HttpRequest.h"
+#include "http/HttpRequest.h"
 #include "protocol/ServerErrors.h"
 #include "protocol/UploadFileWriter.h"
 #include "support/TestSupport.h"

@@ -1,3 +1,7 @@
+#include <QColor>
+#include <QDateTime>
+#include <QDir>
+#include <QImage>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QStandardPaths>
@@ -19,6 +23,7 @@
 #include "ui/UiTestSupport.h"
 #include "ui/ScreensTestSupport.h"
 #include "security/FavoritesNotifier.h"
+#include "gallery/GalleryService.h"
 #include "support/TestSupport.h"
 
 // What a test puts into the fixture's store that no page of its own can (reached as `testData`).
@@ -35,6 +40,24 @@ class TestData : public QObject {
   // The fixture's store switches no language; this is the switch the store makes in the application.
   Q_INVOKABLE void setLanguage(const QString& tag) {
     calvane::test::run(calvane::LocaleSettings::instance().setLocaleRaw(tag));
+  }
+  // `count` pictures of 160 x 100 in the gallery, "key-0.png" the newest (first in the grid).
+  Q_INVOKABLE void addPictures(int count) {
+    auto& gallery = m_container.read(calvane::galleryProvider);
+    QDir().mkpath(gallery.galleryDirectory());
+    for (int i = count - 1; i >= 0; --i) {
+      auto item =
+          calvane::GalleryItem::create(QStringLiteral("key-%1.png").arg(i), QDateTime::currentDateTimeUtc());
+      QImage image(160, 100, QImage::Format_RGB32);
+      image.fill(QColor::fromHsv(i * 40 % 360, 160, 220));
+      image.save(gallery.itemPath(item));
+      calvane::test::run(gallery.dispatch(calvane::UpsertGalleryItemAction(item)));
+    }
+  }
+  Q_INVOKABLE void removePictures() {
+    auto& gallery = m_container.read(calvane::galleryProvider);
+    calvane::test::run(gallery.dispatch(
+        calvane::DeleteGalleryItemsAction([](const calvane::GalleryItem&) { return true; })));
   }
   Q_INVOKABLE void removeFavorites() {
     auto& favorites = m_container.read(calvane::favoritesProvider);

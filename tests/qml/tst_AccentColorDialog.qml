@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtTest
 import Calvane
 
-// The accent-colour dialog recolours the window on every pick; only OK keeps the colour.
+// The accent-colour dialog recolours the window on every pick; only Cancel puts the old colour back.
 Item {
     id: root
     width: 800
@@ -61,7 +61,7 @@ Item {
             verify(second !== first && second.objectName.indexOf("swatch_") === 0, "the next swatch: " + second.objectName)
             keyClick(Qt.Key_Space)
             tryVerify(function() { return !Qt.colorEqual(Theme.primary, before) }, 2000, "picked from the keyboard")
-            keyClick(Qt.Key_Escape)
+            mouseClick(inBody(dialog, "accentCancel"))
             tryVerify(function() { return Qt.colorEqual(Theme.primary, before) }, 2000, "colour back")
         }
 
@@ -73,22 +73,49 @@ Item {
             pickRed(dialog)
             tryVerify(function() { return Qt.colorEqual(Colors.primary, Theme.primary) }, 1000)
             verify(easing.count > 2, "eased in " + easing.count + " steps")
-            keyClick(Qt.Key_Escape)
+            mouseClick(inBody(dialog, "accentCancel"))
             tryVerify(function() { return Qt.colorEqual(Theme.primary, before) }, 2000, "colour back")
         }
 
-        function test_closing_without_ok_restores_the_colour_data() {
-            return [ { tag: "Cancel" }, { tag: "Escape" }, { tag: "tap outside" } ]
+        function test_only_cancel_restores_the_colour_data() {
+            return [ { tag: "Cancel", kept: false }, { tag: "Escape", kept: true }, { tag: "tap outside", kept: true } ]
         }
-        function test_closing_without_ok_restores_the_colour(data) {
+        function test_only_cancel_restores_the_colour(data) {
+            // A second dialog over a first one: the first one's Cancel puts the colour back afterwards.
+            const outer = open()
             const dialog = open()
             verify(inBody(dialog, "dynamicColorBox").text.length > 0)
             pickRed(dialog)
+            const picked = Theme.primary.toString()
             if (data.tag === "Cancel") mouseClick(inBody(dialog, "accentCancel"))
-            else if (data.tag === "Escape") verify(Navigator.maybePop())
+            else if (data.tag === "Escape") keyClick(Qt.Key_Escape)
             else mouseClick(root, 5, 5)
+            tryCompare(Navigator, "depth", 1)
+            if (data.kept) {
+                wait(300)
+                verify(Qt.colorEqual(Theme.primary, picked), "the picked colour stays")
+            } else {
+                tryVerify(function() { return Qt.colorEqual(Theme.primary, before) }, 2000, "colour back")
+            }
+            wait(400)  // the closed dialog's overlay fades first
+            mouseClick(inBody(outer, "accentCancel"))
             tryCompare(Navigator, "depth", 0)
             tryVerify(function() { return Qt.colorEqual(Theme.primary, before) }, 2000, "colour back")
+        }
+
+        // The default seed colour is no palette colour: no swatch is marked and no shades show, until a
+        // swatch is picked.
+        function test_the_marked_swatch_is_the_shown_colours() {
+            const dialog = open()
+            compare(inBody(dialog, "colorCodeField").text, "#B8AA2E")
+            compare(inBody(dialog, "swatch_red").border.width, 0)
+            verify(!inBody(dialog, "shade_0"), "no shades of another colour")
+            mouseClick(inBody(dialog, "swatch_indigo"))
+            tryVerify(function() { return inBody(dialog, "swatch_indigo").border.width === 3 }, 2000, "indigo marked")
+            compare(inBody(dialog, "swatch_red").border.width, 0)
+            tryVerify(function() { return inBody(dialog, "shade_0") && Qt.colorEqual(inBody(dialog, "shade_0").color, "#E8EAF6") })
+            mouseClick(inBody(dialog, "accentCancel"))
+            tryCompare(Navigator, "depth", 0)
         }
 
         function test_ok_keeps_the_colour_and_dynamic_color_removes_it() {

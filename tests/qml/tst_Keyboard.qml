@@ -5,7 +5,8 @@ import Calvane
 
 // Keyboard only: Tab walks the capture page, the devices page and the welcome pages in reading order,
 // every stop shows the focus ring and has a name for screen readers; Enter or Space taps a card, turns
-// the welcome pages and picks a page dot; arrows move in lists and between the dots.
+// the welcome pages and picks a page dot; arrows move in lists and between the dots. The gallery's
+// pictures, the viewer, the editor and the side navigation take the keyboard too, mirrored right to left.
 // Dialogs and sheets start on their first field (or their default answer), Tab and Shift+Tab walk
 // them in reading order, Escape closes them, and the keyboard goes back to what opened them.
 Item {
@@ -61,6 +62,36 @@ Item {
         }
     }
 
+    // The gallery, the home page's wide layout and a page behind the viewer, each mirrored as the
+    // application's root mirrors them in right-to-left languages.
+    Component {
+        id: galleryFrame
+        Item {
+            width: 900
+            height: 700
+            LayoutMirroring.enabled: Tr.rightToLeft
+            LayoutMirroring.childrenInherit: true
+            GalleryPage { objectName: "galleryUnderTest"; anchors.fill: parent }
+        }
+    }
+    Component {
+        id: homeFrame
+        Item {
+            width: 1200
+            height: 800
+            LayoutMirroring.enabled: Tr.rightToLeft
+            LayoutMirroring.childrenInherit: true
+            HomePage { anchors.fill: parent; controller: testHome }
+        }
+    }
+    // Over the pages above, under the viewer (which lives on the window's overlay).
+    Rectangle {
+        id: pageBehind
+        anchors.fill: parent
+        visible: false
+        z: 50
+    }
+
     TestCase {
         name: "Keyboard"
         when: windowShown
@@ -80,6 +111,18 @@ Item {
             }
             if (switchedLanguage) testData.setLanguage("en")
             switchedLanguage = false
+            // A notice a test left (the Trash's, say) would be a stop of the next one.
+            SnackBars.dismiss(SnackBars.serial)
+            if (addedPictures) testData.removePictures()
+            addedPictures = false
+            pageBehind.visible = false
+        }
+        property bool addedPictures: false
+        function useLanguage(language) {
+            if (!language) return
+            testData.setLanguage(language)
+            switchedLanguage = true
+            tryCompare(Tr, "localeTag", language)
         }
 
         // The named item a focused item belongs to (a card's inner button is the card).
@@ -306,6 +349,357 @@ Item {
             findChild(page, "welcomeClose").forceActiveFocus(Qt.TabFocusReason)
             keyClick(data.key)
             tryCompare(state, "finishing", true)
+        }
+
+        // Return and Enter press the focused button as Space does, a plain one and a style's own.
+        function test_return_and_enter_press_buttons_data() {
+            return [{ tag: "Return", key: Qt.Key_Return }, { tag: "Enter", key: Qt.Key_Enter }]
+        }
+        function test_return_and_enter_press_buttons(data) {
+            opener.route = { file: "ConfirmDialog.qml", props: { titleText: "Delete?", message: "x" } }
+            tabTo(opener)
+            keyClick(data.key)
+            const view = host.viewOf(opener.routeId)
+            verify(view, "the button opened its dialog")
+            tryCompare(view, "opened", true)
+            // The dialog's default answer has the keyboard: Return confirms.
+            const ok = findChild(view, "confirmOk")
+            tryCompare(root.Window, "activeFocusItem", ok)
+            keyClick(data.key)
+            tryCompare(view, "visible", false)
+        }
+
+        function galleryOf(language, pictures) {
+            // A dialog of the test before that is still closing would take the viewer's keyboard back
+            // to where it came from.
+            tryVerify(() => host.focusOrigins.length === 0, 3000)
+            useLanguage(language)
+            testData.addPictures(pictures)
+            addedPictures = true
+            const frame = createTemporaryObject(galleryFrame, root)
+            const page = findChild(frame, "galleryUnderTest")
+            tryCompare(page.controller, "visibleCount", pictures)
+            const grid = findChild(page, "galleryGrid")
+            tryVerify(() => grid.count === pictures && grid.currentItem !== null)
+            waitForRendering(grid)
+            return { page: page, grid: grid }
+        }
+        function cellAt(grid, index) {
+            for (let i = 0; i < grid.contentItem.children.length; ++i) {
+                const cell = grid.contentItem.children[i]
+                if (cell.objectName === "galleryCell" && cell.index === index && cell.visible) return cell
+            }
+            return null
+        }
+
+        // The filter chips and Select, then one picture; the arrows walk the grid the way it runs, Enter
+        // opens the viewer and the keyboard comes back to the picture; Space chooses pictures while
+        // selecting; Delete moves the picture to the Trash.
+        function test_the_gallery_by_keyboard_data() {
+            return [{ tag: "left to right", language: "", forward: Qt.Key_Right, back: Qt.Key_Left },
+                    { tag: "right to left", language: "ar", forward: Qt.Key_Left, back: Qt.Key_Right }]
+        }
+        function test_the_gallery_by_keyboard(data) {
+            const shown = galleryOf(data.language, 7)
+            const page = shown.page, grid = shown.grid
+            const controller = page.controller
+            compare(page.columns, 3)
+            const stops = tabStops(page, "trashChip", (item) => isInside(item, page))
+            checkStops(stops, ["trashChip", "selectButton", "galleryCell"])
+            compare(stops.filter((s) => s.name === "galleryCell").length, 1)
+            const first = stops[stops.length - 1].item
+            compare(first.index, 0)
+            compare(first.Accessible.name, "key-0.png")
+            first.forceActiveFocus(Qt.TabFocusReason)
+
+            keyClick(data.forward)
+            compare(grid.currentIndex, 1)
+            compare(root.Window.activeFocusItem, cellAt(grid, 1))
+            verify(ringShown(root.Window.activeFocusItem))
+            const x = [cellAt(grid, 0), cellAt(grid, 1)].map((cell) => cell.mapToItem(page, 0, 0).x)
+            verify(data.language === "ar" ? x[1] < x[0] : x[1] > x[0], "the second picture after the first: " + x)
+            keyClick(Qt.Key_Down)
+            compare(grid.currentIndex, 4)
+            keyClick(data.back)
+            compare(grid.currentIndex, 3)
+            keyClick(Qt.Key_Up)
+            compare(grid.currentIndex, 0)
+            // Nothing before the first picture: the keyboard stays.
+            keyClick(data.back)
+            compare(grid.currentIndex, 0)
+            compare(root.Window.activeFocusItem, cellAt(grid, 0))
+
+            // Enter opens the picture; the viewer gives the keyboard back as it closes.
+            keyClick(Qt.Key_Return)
+            tryVerify(() => Navigator.depth === 1)
+            const viewer = host.viewOf(Navigator.topRoute)
+            compare(viewer.objectName, "imageViewer")
+            tryCompare(viewer, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => Navigator.depth === 0)
+            tryCompare(root.Window, "activeFocusItem", cellAt(grid, 0))
+
+            // Select hands the keyboard to the pictures as it goes; Space chooses and lets go.
+            findChild(page, "selectButton").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryCompare(controller, "selecting", true)
+            tryCompare(root.Window, "activeFocusItem", cellAt(grid, 0))
+            keyClick(Qt.Key_Space)
+            compare(controller.selectedCount, 1)
+            keyClick(data.forward)
+            keyClick(Qt.Key_Space)
+            compare(controller.selectedCount, 2)
+            keyClick(Qt.Key_Space)
+            compare(controller.selectedCount, 1)
+            // The selection bar's close gives the keyboard back to the pictures too.
+            const close = findChild(page, "selectionClose")
+            close.forceActiveFocus(Qt.TabFocusReason)
+            verify(ringShown(close))
+            keyClick(Qt.Key_Return)
+            tryCompare(controller, "selecting", false)
+            tryVerify(() => owner(root.Window.activeFocusItem) === "galleryCell")
+
+            // Delete moves the picture with the keyboard to the Trash; the keyboard stays in the grid.
+            cellAt(grid, 1).forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Delete)
+            tryCompare(controller, "visibleCount", 6)
+            verify(cellAt(grid, 0).itemId !== "" && !controller.selecting)
+            tryVerify(() => owner(root.Window.activeFocusItem) === "galleryCell")
+        }
+
+        // Tab walks the viewer's buttons in reading order with a ring that reads on the veil; Return
+        // presses them.
+        function test_the_viewers_buttons_by_keyboard_data() {
+            return [{ tag: "left to right", language: "" }, { tag: "right to left", language: "ar" }]
+        }
+        function test_the_viewers_buttons_by_keyboard(data) {
+            useLanguage(data.language)
+            const items = [0, 1].map((i) => ({ id: "kv-" + i, fileName: "kv-" + i + ".png", timestamp: "2025-03-09T12:00:00.000Z",
+                                              fingerprint: null, alias: null, whenDeleted: null, version: 0 }))
+            Viewer.open(items, 0, "")
+            tryVerify(() => Navigator.depth === 1)
+            const view = host.viewOf(Navigator.topRoute)
+            tryCompare(view, "opened", true)
+            findChild(view, "viewerClose").forceActiveFocus(Qt.TabFocusReason)
+            const order = ["viewerClose", "viewerMenu", "viewerShare", "viewerEdit", "viewerMoveToTrash"]
+            compare(walk(true, order.length + 1), order.concat([order[0]]))
+            findChild(view, "viewerClose").forceActiveFocus(Qt.TabFocusReason)
+            compare(walk(false, 3), ["viewerClose", "viewerMoveToTrash", "viewerEdit"])
+            const close = findChild(view, "viewerClose").mapToItem(root, 0, 0).x
+            const menu = findChild(view, "viewerMenu").mapToItem(root, 0, 0).x
+            verify(data.language === "ar" ? close > menu : close < menu, "close comes first in reading order")
+
+            findChild(view, "viewerMenu").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            const menuPopup = findChild(view, "viewerMenuPopup")
+            tryCompare(menuPopup, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(menuPopup, "visible", false)
+            compare(Navigator.depth, 1)
+            findChild(view, "viewerClose").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => Navigator.depth === 0)
+        }
+
+        // The title row's scrim keeps the title and the date at 4.5:1 or more over any page behind the veil.
+        function luminance(r, g, b) {
+            const lin = (c) => { c /= 255; return c <= 0.04045 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4) }
+            return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b)
+        }
+        function test_the_viewers_title_reads_over_any_page_data() {
+            return [{ tag: "white page", page: "white" }, { tag: "black page", page: "black" }]
+        }
+        function test_the_viewers_title_reads_over_any_page(data) {
+            pageBehind.color = data.page
+            pageBehind.visible = true
+            const items = [{ id: "kc", fileName: "kc.png", timestamp: "2025-03-09T12:00:00.000Z", fingerprint: null,
+                             alias: "Studio PC", whenDeleted: null, version: 0 }]
+            Viewer.open(items, 0, "")
+            tryVerify(() => Navigator.depth === 1)
+            const view = host.viewOf(Navigator.topRoute)
+            tryCompare(view, "opened", true)
+            tryCompare(view, "opacity", 1)
+            const texts = [findChild(view, "viewerTitle"), findChild(view, "viewerSubtitle")]
+            verify(texts[1].text.length > 0, "the date shows")
+            // What lies behind the texts, without their glyphs.
+            for (const text of texts) text.opacity = 0
+            waitForRendering(view.contentItem)
+            const image = grabImage(root)
+            for (const text of texts) text.opacity = 1
+            for (const text of texts) {
+                const colour = text.color
+                const fore = luminance(colour.r * 255, colour.g * 255, colour.b * 255)
+                let worst = 100
+                const box = text.mapToItem(root, 0, 0)
+                for (let i = 0; i <= 10; ++i) {
+                    for (let j = 0; j <= 2; ++j) {
+                        const x = Math.round(box.x + i * (text.width - 1) / 10), y = Math.round(box.y + j * (text.height - 1) / 2)
+                        const back = luminance(image.red(x, y), image.green(x, y), image.blue(x, y))
+                        const ratio = (Math.max(fore, back) + 0.05) / (Math.min(fore, back) + 0.05)
+                        worst = Math.min(worst, ratio)
+                    }
+                }
+                verify(worst >= 4.5, text.objectName + " reads at " + worst.toFixed(2) + ":1")
+            }
+        }
+
+        // Tab walks the editor's tools in reading order; the arrow keys move the crop frame, and with
+        // Shift they move its right or bottom edge; Return on a tool presses it.
+        function test_the_editor_by_keyboard_data() {
+            return [{ tag: "left to right", language: "" }, { tag: "right to left", language: "ar" }]
+        }
+        function test_the_editor_by_keyboard(data) {
+            useLanguage(data.language)
+            Navigator.showDialog("qrc:/qt/qml/Calvane/ImageEditor.qml", { imageSize: Qt.size(1600, 1000) }, function() {})
+            tryVerify(() => Navigator.depth === 1)
+            const view = host.viewOf(Navigator.topRoute)
+            tryCompare(view, "opened", true)
+            const editor = findChild(view, "imageEditorController")
+            findChild(view, "editorCancel").forceActiveFocus(Qt.TabFocusReason)
+            // Reset stays off until something changed.
+            const order = ["editorCancel", "editorDone", "editorCropBox", "editorRotate", "editorFlipHorizontally",
+                           "editorFlipVertically", "editorAspect0", "editorAspect1", "editorAspect2"]
+            compare(walk(true, order.length + 1), order.concat([order[0]]))
+            const cancel = findChild(view, "editorCancel").mapToItem(root, 0, 0).x
+            const done = findChild(view, "editorDone").mapToItem(root, 0, 0).x
+            verify(data.language === "ar" ? cancel > done : cancel < done, "Cancel comes first in reading order")
+
+            const box = findChild(view, "editorCropBox")
+            box.forceActiveFocus(Qt.TabFocusReason)
+            // Copies: a rectangle read from the controller follows its property.
+            const copy = (r) => Qt.rect(r.x, r.y, r.width, r.height)
+            const full = copy(editor.crop)
+            keyClick(Qt.Key_Left, Qt.ShiftModifier)
+            keyClick(Qt.Key_Up, Qt.ShiftModifier)
+            verify(editor.crop.width < full.width && editor.crop.height < full.height, "Shift and the arrows resize")
+            compare(editor.crop.x, full.x)
+            const resized = copy(editor.crop)
+            // The picture is not mirrored: Right moves the frame right in both directions.
+            keyClick(Qt.Key_Right)
+            keyClick(Qt.Key_Down)
+            verify(editor.crop.x > resized.x && editor.crop.y > resized.y, "the arrows move the frame")
+            compare(editor.crop.width, resized.width)
+            verify(editor.edited)
+
+            findChild(view, "editorRotate").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(editor.quarterTurns, 1)
+            findChild(view, "editorCancel").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => Navigator.depth === 0)
+        }
+
+        // In the wide layout Tab reaches the side navigation's tabs; the arrows move between them and
+        // Return opens one.
+        function test_the_side_navigation_by_keyboard_data() {
+            return [{ tag: "left to right", language: "" }, { tag: "right to left", language: "ar" }]
+        }
+        function test_the_side_navigation_by_keyboard(data) {
+            useLanguage(data.language)
+            testHome.switchHomeTab(0)
+            const frame = createTemporaryObject(homeFrame, root)
+            const home = findChild(frame, "homePage")
+            const side = findChild(home, "homeSidePanel")
+            tryVerify(() => side.visible && findChild(side, "drawerEntry4") !== null)
+            waitForRendering(home)
+            // From the page's first stop, Tab comes round to the side panel.
+            const start = shownChild(home, "modeTab0")
+            verify(start, "the capture page shows")
+            start.forceActiveFocus(Qt.TabFocusReason)
+            let reached = null
+            for (let i = 0; i < 60 && !reached; ++i) {
+                keyClick(Qt.Key_Tab)
+                if (owner(root.Window.activeFocusItem) === "drawerEntry0") reached = root.Window.activeFocusItem
+            }
+            verify(reached, "Tab reaches the side navigation")
+            verify(ringShown(reached))
+            compare(reached.Accessible.name, Tr.text("capture", Tr.revision))
+            const panelX = side.mapToItem(root, 0, 0).x
+            verify(data.language === "ar" ? panelX > 500 : panelX < 100, "the side panel at the start side")
+            keyClick(Qt.Key_Down)
+            compare(owner(root.Window.activeFocusItem), "drawerEntry1")
+            verify(ringShown(root.Window.activeFocusItem))
+            keyClick(Qt.Key_Return)
+            tryCompare(testHome, "currentTab", 1)
+            keyClick(Qt.Key_Up)
+            compare(owner(root.Window.activeFocusItem), "drawerEntry0")
+            keyClick(Qt.Key_Up)
+            compare(owner(root.Window.activeFocusItem), "drawerEntry0")
+            keyClick(Qt.Key_Enter)
+            tryCompare(testHome, "currentTab", 0)
+        }
+
+        // The language list starts on the language in use; Up and Down walk it without choosing, and
+        // every name stands beside its button whatever its script: at the list's side.
+        function test_the_language_list_by_keyboard_data() {
+            return [{ tag: "left to right", language: "", side: Text.AlignLeft },
+                    { tag: "right to left", language: "ar", side: Text.AlignRight }]
+        }
+        function test_the_language_list_by_keyboard(data) {
+            useLanguage(data.language)
+            opener.route = { file: "LanguageDialog.qml", props: {} }
+            tabTo(opener)
+            keyClick(Qt.Key_Return)
+            const view = host.viewOf(opener.routeId)
+            tryCompare(view, "opened", true)
+            // (The fixture's store keeps "System"; the test switches only the texts' language.)
+            const first = "language_system"
+            tryVerify(() => owner(root.Window.activeFocusItem) === first)
+            const before = Tr.localeTag
+            keyClick(Qt.Key_Down)
+            const next = owner(root.Window.activeFocusItem)
+            verify(next !== first && next.indexOf("language_") === 0, next)
+            verify(ringShown(root.Window.activeFocusItem))
+            keyClick(Qt.Key_Up)
+            compare(owner(root.Window.activeFocusItem), first)
+            compare(Tr.localeTag, before)
+            // The body sits in the dialog's scroll view, which findChild does not walk into.
+            const body = view.contentItem.contentChildren[0]
+            for (const name of ["language_en", "language_ar", "language_ja"])
+                compare(findChild(body, name).contentItem.effectiveHorizontalAlignment, data.side, name)
+            keyClick(Qt.Key_Escape)
+            tryCompare(view, "visible", false)
+        }
+
+        // The network dialog after OK with bad values: every bad field has its line inside the dialog,
+        // the keyboard on the first of them; each line goes once its field is mended.
+        function test_the_network_dialog_keeps_its_errors_and_the_keyboard_inside() {
+            opener.route = { file: "NetworkSettingsDialog.qml", props: {} }
+            tabTo(opener)
+            keyClick(Qt.Key_Return)
+            const view = host.viewOf(opener.routeId)
+            tryCompare(view, "opened", true)
+            const port = findChild(view, "portField"), range = findChild(view, "ipRangeField")
+            tryCompare(root.Window, "activeFocusItem", port)
+            port.text = "0"
+            range.text = "garbage-range"
+            const ok = findChild(view, "networkSettingsOk")
+            ok.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            const errors = ["portError", "ipRangeError"].map((name) => findChild(view, name))
+            for (const error of errors) tryVerify(() => error.visible && error.text.length > 0, 3000, error.objectName)
+            compare(Navigator.depth, 1)
+            compare(root.Window.activeFocusItem, port)
+            verify(ringShown(port))
+            // Everything of the content inside the dialog's shown part, above its answers.
+            waitForRendering(view.contentItem)
+            const scroller = view.contentItem
+            const viewTop = scroller.mapToItem(root, 0, 0).y, viewBottom = viewTop + scroller.height
+            for (const item of [port, errors[0]]) {
+                const top = item.mapToItem(root, 0, 0).y
+                verify(top >= viewTop - 1 && top + item.height <= viewBottom + 1, item.objectName + " in sight")
+            }
+            verify(ok.mapToItem(root, 0, 0).y >= viewBottom - 1)
+            // A range that parses takes its line away at once; the port's stays until mended.
+            range.text = ""
+            range.textEdited()
+            compare(errors[1].text, "")
+            verify(errors[0].text.length > 0)
+            keyClick(Qt.Key_Backspace)
+            keyClick(Qt.Key_5)
+            compare(errors[0].text, "")
+            keyClick(Qt.Key_Escape)
+            tryCompare(view, "visible", false)
         }
 
         // The keyboard on the opener as Tab leaves it (a button that had it already keeps its old reason).

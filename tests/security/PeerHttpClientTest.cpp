@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
-
-#include <zlib.h>
 
 #include "security/HttpClients.h"
 #include "security/PeerHttpClient.h"
@@ -303,6 +305,69 @@ TEST_F(PeerHttpClientTest, ClientsOfHttpClientsHaveTheirTimeouts) {
   // Thirty days is beyond a QTimer: it must mean "no limit", not an instant time-out.
   server.handler = [](const ReceivedRequest&) { return CannedAnswer{.delayMs = 200}; };
   EXPECT_EQ(test::run(clients.longClient().get(url(server.port()))).status, 200);
+}
+
+}  // namespace
+}  // namespace calvane
+
+namespace calvane {
+namespace {
+
+// openssl's server is the independent peer: it speaks only the protocol and suites named, and the
+// client must either agree on one of its own or refuse before any certificate is exchanged.
+TEST(PeerHttpClientTls, OffersOnlyForwardSecretAuthenticatedSuites) {
+  QTemporaryDir dir;
+  const auto write = [&](const QString& name, const QString& text) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toLatin1());
+    return file.fileName();
+  };
+  const QString cert = write(QStringLiteral("cert.pem"), certificatePem(test::identityB().certificate));
+  const QString key = write(QStringLiteral("key.pem"), privateKeyPem(test::identityB().privateKey));
+  struct Case {
+    QStringList offer;
+    bool agreed;
+  };
+  const Case cases[] = {
+      {{"-tls1_2", "-cipher", "AES128-SHA"}, false},
+      {{"-tls1_2", "-cipher", "ECDHE-RSA-AES128-SHA"}, false},
+      {{"-tls1_2", "-cipher", "DHE-RSA-AES256-GCM-SHA384"}, false},
+      {{"-tls1_2", "-cipher", "ECDHE-RSA-AES256-GCM-SHA384"}, true},
+      {{"-tls1_3"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offer.join(' ').toStdString());
+    const quint16 port = test::closedLoopbackPort();
+    QProcess server;
+    server.start("openssl", QStringList{"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port),
+                                        "-cert", cert, "-key", key, "-www", "-naccept", "1"} +
+                                c.offer);
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          said += server.readAllStandardOutput();
+          return said.contains("ACCEPT") || server.state() == QProcess::NotRunning;
+        },
+        10'000));
+    ASSERT_EQ(server.state(), QProcess::Running) << server.readAllStandardError().toStdString();
+
+    auto cache = std::make_shared<TlsFingerprintCache>();
+    auto client = createPeerHttpClient(5s, test::identityA(), cache);
+    std::optional<PeerHttpError::Kind> failed;
+    try {
+      test::run(client->get(url(port, QStringLiteral("/"))));
+    } catch (const PeerHttpError& e) {
+      failed = e.kind();
+    }
+    // The certificate comes after the suite is agreed on: it is seen exactly when the suites met.
+    EXPECT_EQ(cache->observedFingerprint(QStringLiteral("127.0.0.1"), port).has_value(), c.agreed);
+    if (!c.agreed) {
+      EXPECT_EQ(failed, PeerHttpError::Kind::connection);
+    }
+    server.kill();
+    server.waitForFinished();
+  }
 }
 
 }  // namespace

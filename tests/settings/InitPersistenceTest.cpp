@@ -5,8 +5,9 @@
 #include <QJsonArray>
 
 #include "SettingsTestSupport.h"
-#include "security/SecurityContext.h"
+#include "discovery/Ipv4Address.h"
 #include "i18n/LocaleSettings.h"
+#include "security/SecurityContext.h"
 
 using namespace calvane;
 using calvane::test::StoreFixture;
@@ -271,4 +272,103 @@ TEST(InitPersistence, TheGalleryListOfOlderVersionsMovesToItsOwnFile) {
   EXPECT_TRUE(QFileInfo::exists(journal));
   // What the next start reads: the list in its own file, in the stored order.
   EXPECT_EQ(f.open()->galleryJournal().records(), (QList<QJsonObject>{two, one}));
+}
+
+TEST(InitPersistence, ADamagedKeyGoesBackToThePreviousGenerationsIdentityBeforeMakingANewOne) {
+  const StoredSecurityContext real = generateSecurityContext();
+  QString flipped = real.privateKey;
+  flipped[flipped.size() / 2] = flipped[flipped.size() / 2] == u'A' ? u'B' : u'A';
+  const QJsonObject good{{"version", 3},
+                         {"alias", "PC"},
+                         {"key", real.privateKey},
+                         {"cert", real.certificate},
+                         {"fingerprint", real.certificateHash}};
+  QJsonObject damaged = good;
+  damaged.insert("key", flipped);
+  damaged.insert("alias", "Renamed");  // the last write before the damage is not undone
+  QJsonObject alsoDamaged = damaged;
+  alsoDamaged.insert("alias", "Older");
+
+  struct Case {
+    const char* name;
+    std::optional<QJsonObject> previous;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"previous generation whole", good, true},
+      {"previous generation damaged the same way", alsoDamaged, false},
+      {"previous generation without an identity", QJsonObject{{"version", 3}}, false},
+      {"no previous generation", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreFixture f;
+    f.writeFile(damaged);
+    if (c.previous) {
+      QFile previous(PreferenceStore::previousGenerationPath(f.path));
+      ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+      previous.write(QJsonDocument(*c.previous).toJson());
+    }
+    auto options = f.options();
+    options.securityContextCheck = [](const StoredSecurityContext& s) { return securityContextUsable(s); };
+    test::LogCapture log;
+    auto service = test::run(initPersistence(options));
+    EXPECT_EQ(f.generated, c.restored ? 0 : 1);
+    EXPECT_EQ(service->getSecurityContext() == real, c.restored);
+    EXPECT_EQ(f.readFile().value("key").toString() == real.privateKey, c.restored);
+    EXPECT_EQ(service->getAlias(), "Renamed");
+    EXPECT_EQ(log.contains("went back to the security context of the previous generation"), c.restored);
+    EXPECT_TRUE(log.contains("private key or certificate is damaged"));
+    for (const auto& r : log.records) EXPECT_FALSE(r.message.contains(real.privateKey.left(40)));
+  }
+}
+
+TEST(InitPersistence, RefusedStoredSettingsAreLoggedOnceWithWhatIsUsedInstead) {
+  struct Case {
+    const char* name;
+    QJsonObject stored;
+    const char* logged;  // nullptr: nothing is refused
+  };
+  const Case cases[] = {
+      {"valid values",
+       {{"port", 50000}, {"multicast_port", 50001}, {"scan_ip_range", "10.0.0.1-10.0.255.255"}},
+       nullptr},
+      {"port 0", {{"port", 0}}, "The stored port 0 is not a port from 1 to 65535; using 41283 instead"},
+      {"port 65536", {{"port", 65536}}, "The stored port 65536 is not a port from 1 to 65535; using 41283"},
+      {"port as text", {{"port", "8080"}}, "The stored port \"8080\" is not a port"},
+      {"multicast port",
+       {{"port", 50000}, {"multicast_port", -5}},
+       "The stored multicast port -5 is not a port from 1 to 65535; announcing on the TCP port 50000 "
+       "instead"},
+      {"range of a /8",
+       {{"scan_ip_range", "10.0.0.0-10.255.255.255"}},
+       "The stored IP range \"10.0.0.0-10.255.255.255\" spans 16777216 addresses, more than 65536; no "
+       "address "
+       "range is scanned"},
+      {"range one past the limit", {{"scan_ip_range", "10.0.0.0-10.1.0.0"}}, "spans 65537 addresses"},
+      {"range in prefix notation",
+       {{"scan_ip_range", "10.0.0.0/8"}},
+       "The stored IP range \"10.0.0.0/8\" is not a range of IPv4 addresses"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreFixture f;
+    QJsonObject stored = c.stored;
+    stored.insert("version", 3);
+    f.writeFile(stored);
+    auto options = f.options();
+    options.scanRangeCheck = [](const QString& range) { return ipRangeProblem(range); };
+    test::LogCapture log;
+    auto service = test::run(initPersistence(options));
+    service->getPort();
+    service->getScanIpRange();
+    int warnings = 0;
+    for (const auto& r : log.records)
+      if (r.level == LogLevel::Warning) ++warnings;
+    EXPECT_EQ(warnings, c.logged ? 1 : 0);
+    if (c.logged) {
+      EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged)));
+    }
+    EXPECT_EQ(f.readFile().value("port"), stored.value("port"));  // the stored value stays as it was
+  }
 }

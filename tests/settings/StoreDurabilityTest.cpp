@@ -150,3 +150,34 @@ TEST(StoreDurability, DamagedStoreWithoutAGoodPreviousGenerationStartsOver) {
   EXPECT_TRUE(store->values().isEmpty());
   EXPECT_FALSE(store->restoredPreviousGeneration());
 }
+
+TEST(StoreDurability, AStartRemovesTheStoresLeftOverTemporariesAndNothingElse) {
+  StoreFixture f;
+  f.writeFile({{"version", 3}, {"alias", "PC"}});
+  const QDir dir(f.dir.path());
+  const auto plant = [&](const QString& name) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"key\": \"left over\"}");
+  };
+  const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
+  // What a write killed before its rename leaves, for both files of the store.
+  const QStringList leftOvers{".preferences.json." + id + ".tmp", ".gallery_items.jsonl." + id + ".tmp",
+                              ".preferences.json.fedcba9876543210fedcba9876543210.tmp"};
+  // Names that only look alike belong to someone else.
+  const QStringList others{".preferences.json.notes.tmp", "preferences.json." + id + ".tmp",
+                           ".other.json." + id + ".tmp", ".preferences.json." + id + ".tmp.keep",
+                           ".gallery_items.jsonl." + id.left(31) + ".tmp"};
+  for (const auto& name : leftOvers + others) plant(name);
+  ASSERT_TRUE(dir.mkdir(".gallery_items.jsonl.ffffffffffffffffffffffffffffffff.tmp"));
+
+  test::LogCapture log;
+  auto service = f.init();
+  service->galleryJournal();
+  for (const auto& name : leftOvers)
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+  for (const auto& name : others) EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+  EXPECT_TRUE(QFileInfo(dir.filePath(".gallery_items.jsonl.ffffffffffffffffffffffffffffffff.tmp")).isDir());
+  EXPECT_TRUE(log.contains("Removed 2 left-over temporary files of " + f.path));
+  EXPECT_EQ(service->getAlias(), "PC");
+}

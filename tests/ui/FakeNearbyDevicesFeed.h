@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -33,6 +34,8 @@ class FakeNearbyDevicesFeed : public NearbyDevicesFeed {
     co_return co_await answerLookUp(ip, port);
   }
 
+  QCoro::Task<bool> hostNameResolves(QString name) override { co_return knownNames.contains(name); }
+
   void setDevices(QList<Device> devices) {
     m_devices = std::move(devices);
     Q_EMIT changed();
@@ -47,6 +50,8 @@ class FakeNearbyDevicesFeed : public NearbyDevicesFeed {
   int smartScans = 0;
   QList<std::pair<QString, int>> lookUps;
   std::function<QCoro::Task<std::optional<Device>>(QString, int)> answerLookUp;
+  // The host names that stand for a computer.
+  QSet<QString> knownNames;
 
  private:
   QList<Device> m_devices;

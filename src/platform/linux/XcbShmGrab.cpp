@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "capture/PrefaultedMemory.h"
+#include "imaging/PrefaultedMemory.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

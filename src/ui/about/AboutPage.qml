@@ -51,6 +51,7 @@ PageScaffold {
             }
             Button {
                 objectName: "aboutHomeLink"
+                FocusRing { cornerRadius: height / 2 }
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
                 visible: about.homeShown
@@ -91,12 +92,14 @@ PageScaffold {
                 Button {
                     id: licensesButton
                     objectName: "aboutLicenses"
+                    FocusRing { cornerRadius: height / 2 }
                     flat: true
                     font.capitalization: Font.MixedCase
                     text: Tr.text("licenses", Tr.revision)
                     onClicked: Navigator.pushPage("qrc:/qt/qml/Calvane/AboutLicensesPage.qml", { showAppBar: true })
                 }
                 Button {
+                    FocusRing { cornerRadius: height / 2 }
                     id: termsButton
                     flat: true
                     font.capitalization: Font.MixedCase
@@ -104,6 +107,7 @@ PageScaffold {
                     onClicked: about.openTerms()
                 }
                 Button {
+                    FocusRing { cornerRadius: height / 2 }
                     id: privacyButton
                     flat: true
                     font.capitalization: Font.MixedCase

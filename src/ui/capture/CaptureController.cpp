@@ -218,10 +218,12 @@ void CaptureController::rebuildRows() {
     for (const auto& device : devices) {
       CaptureRow row = captureRowFor(device, m_targets.favorites, windowMode,
                                      uploadProgressFrom(session, device.ip, progress));
-      // A tap on an unpaired card sends a pairing request; its answer may take the peer's user minutes.
-      if (requests.isPairingOpen(device.fingerprint) || (m_requesting.contains(device.ip) && !row.paired)) {
+      // A tap on an unpaired card asks to pair, the confirmation sheet first: the card waits for approval
+      // only once the request has gone out (its answer may take the peer's user minutes), not while the
+      // sheet still asks.
+      if (requests.isPairingOpen(device.fingerprint)) {
         row.wait = CardWait::approval;
-      } else if (m_requesting.contains(device.ip)) {
+      } else if (m_requesting.contains(device.ip) && row.paired) {
         row.wait = CardWait::capture;
       }
       rows.append(std::move(row));
@@ -322,7 +324,7 @@ QCoro::Task<> CaptureController::captureDevice(QString ip) {
   if (!row || !m_seams) co_return;
   // One request at a time per device: a second tap while one waits (or while its picture arrives)
   // would ask for another capture that the first one's transfer then collides with.
-  if (row->wait != CardWait::none || row->progress) co_return;
+  if (row->wait != CardWait::none || row->progress || m_requesting.contains(ip)) co_return;
   const Device device = row->device;
   const std::optional<int> monitor = row->monitor;
   auto seams = m_seams;

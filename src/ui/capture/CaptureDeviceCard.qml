@@ -120,7 +120,7 @@ Item {
         ToolButton {
             objectName: "monitorButton"
             padding: 12
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && visible
             ToolTip.text: Tr.text("monitor", Tr.revision)
             Accessible.name: ToolTip.text + " " + (deviceCard.monitor + 1)
             onClicked: deviceCard.monitorPressed()

@@ -129,7 +129,7 @@ Item {
                 objectName: "showMoreToggle"
                 anchors.horizontalCenter: parent.horizontalCenter
                 padding: 8
-                ToolTip.visible: hovered
+                ToolTip.visible: hovered && visible
                 ToolTip.text: Tr.text(page.controller.showMore ? "showLess" : "showMore", Tr.revision)
                 Accessible.name: ToolTip.text
                 FocusRing { cornerRadius: 20 }

@@ -22,6 +22,7 @@ ServerEventSeams withDefaults(state::Container& container, ServerEventSeams seam
   if (!seams.navigatorMounted)
     seams.navigatorMounted = [] { return Navigator::instance().attached() && snackBarHost() != nullptr; };
   if (!seams.popToFirstRoute) seams.popToFirstRoute = [] { Navigator::instance().popToFirst(); };
+  if (!seams.userIsBusy) seams.userIsBusy = [] { return Navigator::instance().holdsUserWork(); };
   if (!seams.openImageViewer) {
     seams.openImageViewer = [c](QList<GalleryItem> items, int initialIndex, QString heroTag) {
       openImageViewerDetached(*c, std::move(items), initialIndex, std::move(heroTag));
@@ -56,19 +57,29 @@ ServerEventPresenter::ServerEventPresenter(state::Container& container, ServerEv
   connect(&routes, &ServerRouteHandler::receiveSessionFinished, this,
           [this](const ReceiveSessionState& session) { showFinishedSession(session); });
   connect(&routes, &ServerRouteHandler::captureFailureNotified, this,
-          [this](const FavoriteDevice& favorite) { showCaptureFailure(favorite); });
+          [this](const FavoriteDevice& favorite, const QString& reason) {
+            showCaptureFailure(favorite, reason);
+          });
   connect(&routes, &ServerRouteHandler::pairingRequestArrived, this, [this] { showForPairingRequest(); });
   connect(&routes, &ServerRouteHandler::showRequested, this, [this] { showForShowRequest(); });
 }
 
 void ServerEventPresenter::showFinishedSession(const ReceiveSessionState& session) {
   if (!m_seams.navigatorMounted()) return;
-  m_seams.popToFirstRoute();
   const QString fingerprint = session.sender.fingerprint;
+  if (m_seams.userIsBusy()) {
+    showAddedNotice(fingerprint);
+    return;
+  }
+  m_seams.popToFirstRoute();
   if (m_container.read(settingsProvider).state().previewCaptures) {
     openReceivedPreview(fingerprint);
     return;
   }
+  showAddedNotice(fingerprint);
+}
+
+void ServerEventPresenter::showAddedNotice(const QString& fingerprint) {
   const auto texts = LocaleSettings::instance().currentTranslations();
   QPointer<ServerEventPresenter> self(this);
   m_seams.showInfo(texts->text(u"screenshotAddedToGallery"_s),
@@ -85,10 +96,13 @@ void ServerEventPresenter::openReceivedPreview(const QString& senderFingerprint)
   m_seams.openImageViewer(items, 0, senderFingerprint);
 }
 
-void ServerEventPresenter::showCaptureFailure(const FavoriteDevice& favorite) {
+void ServerEventPresenter::showCaptureFailure(const FavoriteDevice& favorite, const QString& reason) {
   if (!m_seams.navigatorMounted()) return;
-  m_seams.showError(LocaleSettings::instance().currentTranslations()->text(
-      u"captureFailed"_s, {{u"device"_s, favorite.displayName()}}));
+  QString text = LocaleSettings::instance().currentTranslations()->text(
+      u"captureFailed"_s, {{u"device"_s, favorite.displayName()}});
+  // The capturer's own words, as it sent them: the user learns what to mend over there.
+  if (!reason.isEmpty()) text += u" ("_s + reason + u")"_s;
+  m_seams.showError(text);
 }
 
 void ServerEventPresenter::showForPairingRequest() {

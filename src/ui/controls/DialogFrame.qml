@@ -21,6 +21,22 @@ Dialog {
 
     function finish(result) { Navigator.finish(routeId, result) }
 
+    // What the keyboard reaches in the content scrolls into sight.
+    Connections {
+        target: frame.opened && frame.parent ? frame.parent.Window.window : null
+        function onActiveFocusItemChanged() {
+            const item = frame.parent.Window.activeFocusItem
+            const flick = frame.contentItem.contentItem
+            let inside = item
+            while (inside && inside !== flick) inside = inside.parent
+            if (!inside || !flick.contentItem) return
+            const top = item.mapToItem(flick.contentItem, 0, 0).y
+            if (top < flick.contentY) flick.contentY = Math.max(0, top - 8)
+            else if (top + item.height > flick.contentY + flick.height)
+                flick.contentY = Math.min(flick.contentHeight - flick.height, top + item.height - flick.height + 8)
+        }
+    }
+
     focus: true
     onOpened: Ui.giveFocus(firstFocus, openingFocusReason)
     // Tab follows the order of the popup's parts: a dialog that brings a title row of its own sets it
@@ -59,16 +75,29 @@ Dialog {
     }
 
     contentItem: ScrollView {
+        id: scroller
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
-        implicitHeight: Math.min(bodyColumn.implicitHeight, frame.parent ? frame.parent.height * 0.6 : 400)
+        // The content stands `ringRoom` clear of the scrolled area's edges, so that the focus ring of a
+        // field at the top or the bottom is not cut off.
+        readonly property real ringRoom: 4
+        // Room for the title row and the answers is all the window keeps back: error lines that come
+        // after an answer then fit beside the fields in a window of 800 or more.
+        implicitHeight: Math.min(contentHeight,
+                                 frame.parent ? Math.max(frame.parent.height * 0.6, frame.parent.height - 240) : 400)
         contentWidth: availableWidth
+        contentHeight: bodyColumn.implicitHeight + 2 * ringRoom
         // Only content that does not fit scrolls: a fraction of a pixel of rounding would otherwise
         // show the bar over the fields whenever the pointer rests on the dialog.
         ScrollBar.vertical.policy: contentHeight > availableHeight + 1 ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        // Clear of the scroll bar when it shows, on whichever side it stands (the left when mirrored),
+        // so that it covers the start or the end of no line.
+        readonly property real barRoom: ScrollBar.vertical.policy === ScrollBar.AlwaysOff ? 0 : ScrollBar.vertical.width
         ColumnLayout {
             id: bodyColumn
-            width: parent ? parent.width : 0
+            x: scroller.mirrored ? scroller.barRoom : 0
+            y: scroller.ringRoom
+            width: parent ? parent.width - scroller.barRoom : 0
         }
     }
     // The answers sit at the end of the row, the confirming one last, clear of the rounded corner; the

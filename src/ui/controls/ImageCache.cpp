@@ -1,91 +1,33 @@
 #include "ui/controls/ImageCache.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QThread>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 
-#include "capture/PngBands.h"
-#include "capture/PngDecodeChoice.h"
 #include "common/Log.h"
+#include "imaging/PictureDecode.h"
 #include "ui/controls/QmlScope.h"
 
 namespace calvane {
 
 namespace {
+const Logger kLog(QStringLiteral("ImageCache"));
+
 qint64 costOf(const QImage& image) { return std::max<qint64>(1, image.sizeInBytes()); }
 
-// The size to decode a picture of `full` pixels to for a request of `requested`: invalid for the full
-// size. Never upscaled while decoding; the view scales up if it must.
-QSize scaledTarget(const QSize& full, const QSize& requested) {
-  if (!requested.isValid() || (requested.width() <= 0 && requested.height() <= 0) || !full.isValid()) return {};
-  QSize target = full;
-  if (requested.width() > 0 && requested.height() > 0) {
-    target = full.scaled(requested, Qt::KeepAspectRatio);
-  } else if (requested.width() > 0) {
-    target = QSize(requested.width(), std::max(1, full.height() * requested.width() / full.width()));
-  } else {
-    target = QSize(std::max(1, full.width() * requested.height() / full.height()), requested.height());
-  }
-  return target.width() < full.width() ? target : QSize();
-}
-
-qint64 nanosecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Screenshots from this application (and its peers) are PNGs of separately deflated bands, which
-// readPngBands decodes on every core at once while those cores are free. A PNG goes the way
-// PngDecodeChoice finds quicker at the moment, and the time it took goes back into that choice; a PNG
-// the bands cannot read goes to the plain reader, from the bytes already read. Qt's PNG reader scales
-// only after its full decode, and more slowly than a smooth scale of the decoded picture (a 1920x1080
-// screenshot to 500 wide: 60 ms against 33 + 5), so a PNG is scaled here; other readers (JPEG) decode
-// straight to the smaller size.
 QImage decode(const QString& path, const QSize& requested) {
-  QFile file(path);
-  if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) || !file.open(QIODevice::ReadOnly) ||
-      file.size() > 256 * 1024 * 1024) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize target = scaledTarget(reader.size(), requested);
-    if (target.isValid()) reader.setScaledSize(target);
-    return reader.read();
+  DecodedPicture decoded = decodePicture(path, requested);
+  if (!decoded.ok()) {
+    kLog.warning(QStringLiteral("Picture not decoded: ") + escapeControlCharacters(path), decoded.error);
   }
-  PngDecodeChoice& choice = PngDecodeChoice::shared();
-  auto start = std::chrono::steady_clock::now();
-  QByteArray bytes = file.readAll();
-  PngDecodeChoice::Decoder decoder = choice.choose();
-  QImage image;
-  if (decoder == PngDecodeChoice::Decoder::Banded) {
-    image = readPngBands(bytes);
-    if (image.isNull()) {
-      // Not a banded file: only the plain decode below is timed.
-      decoder = PngDecodeChoice::Decoder::Plain;
-      start = std::chrono::steady_clock::now();
-    }
-  }
-  if (decoder == PngDecodeChoice::Decoder::Plain) {
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    image = reader.read();
-  }
-  if (image.isNull()) return image;
-  const QSize full = image.size();
-  const QSize target = scaledTarget(full, requested);
-  if (target.isValid()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  choice.record(decoder, nanosecondsSince(start), qint64(full.width()) * full.height());
-  return image;
+  return std::move(decoded.image);
 }
 }  // namespace
 
@@ -134,7 +76,9 @@ QImage ImageCache::image(const QString& path, const QSize& requested) {
   }
   // A decode here holds up every frame; benches count these lines.
   const auto* app = QCoreApplication::instance();
-  if (app && QThread::currentThread() == app->thread()) Logger(QStringLiteral("ImageCache")).fine(QStringLiteral("Decoded on the interface thread: ") + path);
+  if (app && QThread::currentThread() == app->thread()) {
+    kLog.fine(QStringLiteral("Decoded on the interface thread: ") + path);
+  }
   QImage decoded = decode(path, requested);
   {
     QMutexLocker lock(&m_mutex);

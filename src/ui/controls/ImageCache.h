@@ -37,7 +37,8 @@ class ImageCache : public QObject {
   qint64 currentBytes() const;
 
   // The picture at `path`, decoded to fit `requested` (an invalid size: full size), from the cache
-  // or freshly decoded. A null image when it cannot be read.
+  // or freshly decoded by decodePicture. A null image (the broken-picture cell) when it cannot be
+  // read or declares more pixels than a picture may take; nothing is kept for it.
   QImage image(const QString& path, const QSize& requested);
   // Drops every decoded size of one file (after an edit or a deletion).
   Q_INVOKABLE void evict(const QString& path);

@@ -18,6 +18,10 @@ Page {
             anchors.fill: parent
             ToolButton {
                 objectName: "backButton"
+                ToolTip.visible: hovered && visible
+                ToolTip.text: Tr.text("back", Tr.revision)
+                Accessible.name: ToolTip.text
+                FocusRing { cornerRadius: height / 2 }
                 contentItem: Icon { name: "arrowBack"; color: Colors.contentOnSurface }
                 onClicked: Navigator.popRoute(page.routeId)
             }

@@ -7,7 +7,7 @@ ToolButton {
     id: button
     property bool scanning: false
     signal refresh()
-    ToolTip.visible: hovered
+    ToolTip.visible: hovered && visible
     ToolTip.text: Tr.text("refresh", Tr.revision)
     Accessible.name: ToolTip.text
     FocusRing { cornerRadius: 20 }

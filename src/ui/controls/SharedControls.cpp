@@ -48,6 +48,28 @@ void giveFocus(QQuickItem* item, Qt::FocusReason reason) {
     item->setProperty("focusReason", QVariant::fromValue(reason));
 }
 
+void UiHelpers::focusNeighbour(QQuickItem* item, bool forward, const QString& marker) const {
+  if (!item) return;
+  const QByteArray name = marker.toUtf8();
+  const auto marked = [&](QQuickItem* candidate) {
+    return candidate->isVisible() && candidate->isEnabled() && candidate->property(name.constData()).toBool();
+  };
+  // The chain wraps round: a marked item met there comes from the other end of the list.
+  const auto before = [&](QQuickItem* a, QQuickItem* b) {
+    const QPointF pa = a->mapToScene(QPointF(0, 0)), pb = b->mapToScene(QPointF(0, 0));
+    return pa.y() < pb.y() || (pa.y() == pb.y() && pa.x() < pb.x());
+  };
+  QQuickItem* at = item;
+  for (int step = 0; step < 200; ++step) {
+    at = at->nextItemInFocusChain(forward);
+    if (!at || at == item) return;
+    if (!marked(at)) continue;
+    if (forward ? before(at, item) : before(item, at)) return;
+    giveFocus(at, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return;
+  }
+}
+
 QVariantMap UiHelpers::centeredLayout(double availableWidth, double leftPadding, double rightPadding) const {
   const auto layout = centeredContentLayout(availableWidth, QMarginsF(leftPadding, 0, rightPadding, 0));
   return {{QStringLiteral("width"), layout.width},

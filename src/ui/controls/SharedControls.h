@@ -58,6 +58,10 @@ class UiHelpers : public QObject {
   Q_INVOKABLE void putBefore(QQuickItem* item, QQuickItem* sibling) const {
     if (item && sibling && item != sibling && item->parentItem() == sibling->parentItem()) item->stackBefore(sibling);
   }
+  // Gives the keyboard, as an arrow key does, to the next (or previous) item of Tab's chain that
+  // carries the property `marker` set true: the neighbouring entry of a list whose entries hold
+  // buttons of their own. Nothing moves past the first or last such item.
+  Q_INVOKABLE void focusNeighbour(QQuickItem* item, bool forward, const QString& marker) const;
 };
 
 }  // namespace calvane

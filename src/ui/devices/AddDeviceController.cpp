@@ -32,6 +32,13 @@ std::optional<std::pair<QString, int>> parseAddDeviceInput(const QString& text, 
   return std::make_pair(parts[0], port);
 }
 
+namespace {
+bool isIpv4Text(const QString& address) {
+  static const QRegularExpression digitsAndDots(u"^[0-9.]+$"_s);
+  return digitsAndDots.match(address).hasMatch();
+}
+}  // namespace
+
 bool isLookupTarget(const QString& address, int port) {
   if (port < 1 || port > 65535) return false;
   // All digits and dots is an IPv4 address, written out in its four parts (the short forms that the
@@ -96,12 +103,26 @@ QCoro::Task<> AddDeviceController::submitAddress(QString text) {
     setInvalidAddress(true);
     co_return;
   }
-  setInvalidAddress(false);
   QPointer self(this);
   m_busy = true;
   Q_EMIT busyChanged();
   auto feed = m_feed;
   auto seams = m_seams;
+  if (!isIpv4Text(target->first)) {
+    // "abc" is a well-formed name, but one that names no computer is a typing error, not a device
+    // that keeps silent.
+    const bool resolves = co_await feed->hostNameResolves(target->first);
+    if (!self || !seams->dialogShown(m_routeId)) co_return;
+    if (!resolves) {
+      m_busy = false;
+      Q_EMIT busyChanged();
+      kLog.fine(u"No computer is named %1"_s.arg(target->first));
+      setNotFound(false);
+      setInvalidAddress(true);
+      co_return;
+    }
+  }
+  setInvalidAddress(false);
   const std::optional<Device> device = co_await feed->fetchInfo(target->first, target->second);
   // Cancelled while the probe ran: nothing more happens.
   if (!self || !seams->dialogShown(m_routeId)) co_return;

@@ -2,21 +2,17 @@
 
 #include <QPointer>
 #include <QUrl>
-
 #include <exception>
 
 #include "common/Log.h"
 #include "common/SnackBar.h"
-#include "discovery/NearbyDevicesService.h"
-#include "discovery/ScanService.h"
 #include "i18n/LocaleSettings.h"
 #include "protocol/ServerNotifier.h"
 #include "security/FavoritesNotifier.h"
 #include "settings/SettingsNotifier.h"
-#include "ui/controls/Detached.h"
+#include "ui/controls/KeyedListModel.h"
 #include "ui/controls/QmlScope.h"
 #include "ui/devices/EditFavoriteDialogState.h"
-#include "ui/controls/KeyedListModel.h"
 #include "ui/shell/Navigator.h"
 
 namespace calvane {
@@ -49,13 +45,6 @@ QCoro::Task<bool> confirmDialog(Navigator* navigator, QString title, QString mes
   properties.insert(QStringLiteral("destructive"), true);
   const auto result = co_await navigator->push(RouteKind::dialog, shellView("ConfirmDialog.qml"), properties);
   co_return result && result->toBool();
-}
-
-QCoro::Task<std::optional<std::pair<QString, int>>> restartServerWith(std::shared_ptr<ServerNotifier> server,
-                                                                      QString alias, int port) {
-  const auto state = co_await server->restartServer(alias, port);
-  if (!state) co_return std::nullopt;
-  co_return std::make_pair(state->alias, state->port);
 }
 
 QVariantMap rowOf(const FavoriteDevice& favorite) {
@@ -96,15 +85,8 @@ void DevicesPageController::attach(state::Container& container, Navigator& navig
   Navigator* nav = &navigator;
   m_seams.askText = [nav](QString title, QString text) { return askTextDialog(nav, std::move(title), std::move(text)); };
   m_seams.confirm = [nav](QString title, QString message) { return confirmDialog(nav, std::move(title), std::move(message)); };
-  m_seams.editFavorite = [nav](FavoriteDevice favorite) { return showEditFavoriteDialog(*nav, std::move(favorite)); };
-  m_seams.restartServer = [server = m_server](QString alias, int port) {
-    return restartServerWith(server, std::move(alias), port);
-  };
-  // Discovery is read when a rename needs it, not when the page is built.
-  state::Container* c = &container;
-  m_seams.clearNearbyDevices = [c] { c->read(nearbyDevicesProvider).clearAll(); };
-  m_seams.startLightSmartScan = [c] {
-    runDetached(c->read(scanProvider).smartScan(true), kLogger, QStringLiteral("Scan failed"));
+  m_seams.editFavorite = [nav](FavoriteDevice favorite) {
+    return showEditFavoriteDialog(*nav, std::move(favorite));
   };
 
   showFavorites(m_favorites->state());
@@ -146,28 +128,14 @@ QCoro::Task<> DevicesPageController::renameThisDeviceFlow() {
   const SettingsState current = settings->state();
   const auto name = co_await seams.askText(catalogText("deviceName"), current.deviceName);
   if (!name || name->isEmpty() || *name == current.deviceName) co_return;
+  // Stored, the new name is applied by the settings follower: the server restarts under it and the
+  // peers are looked for again.
   try {
     co_await settings->setDeviceName(*name);
-    std::optional<std::pair<QString, int>> running;
-    try {
-      running = co_await seams.restartServer(*name, current.port);
-    } catch (const std::exception& e) {
-      // The new name stays stored; the port is left as it is, as when no server comes back.
-      Logger(kLogger).warning(QStringLiteral("Server restart after rename failed"), QString::fromUtf8(e.what()));
-      showErrorSnackBar(QString::fromUtf8(e.what()));
-    }
-    if (running) {
-      co_await settings->setDeviceName(running->first);
-      co_await settings->setPort(running->second);
-    }
   } catch (const std::exception& e) {
     Logger(kLogger).warning(QStringLiteral("Rename failed"), QString::fromUtf8(e.what()));
     showErrorSnackBar(QString::fromUtf8(e.what()));
-    co_return;
   }
-  // The peers knew this computer under its old name: find them again.
-  seams.clearNearbyDevices();
-  seams.startLightSmartScan();
 }
 
 QCoro::Task<> DevicesPageController::reorderFavoritesFlow(int fromIndex, int toIndex) {

@@ -23,7 +23,7 @@ class ServerNotifier;
 class SettingsNotifier;
 
 // What the devices page's flows ask of the world around them; the defaults use the navigator's
-// dialogs, the server and discovery (the nearby-devices registry and the scans). Tests replace them.
+// dialogs. Tests replace them.
 struct DevicesPageSeams {
   // TextInputDialog: the trimmed text, or nullopt when cancelled or dismissed.
   std::function<QCoro::Task<std::optional<QString>>(QString title, QString initialText)> askText;
@@ -31,13 +31,6 @@ struct DevicesPageSeams {
   std::function<QCoro::Task<bool>(QString title, QString message)> confirm;
   // EditFavoriteDialog: the edited copy, or nullopt.
   std::function<QCoro::Task<std::optional<FavoriteDevice>>(FavoriteDevice favorite)> editFavorite;
-  // restartServer with a name and port: the running server's alias and port, or nullopt when none
-  // runs afterwards. Throws what the start throws.
-  std::function<QCoro::Task<std::optional<std::pair<QString, int>>>(QString alias, int port)> restartServer;
-  // NearbyDevicesService::clearAll.
-  std::function<void()> clearNearbyDevices;
-  // ScanService::smartScan(true), a light scan, not awaited.
-  std::function<void()> startLightSmartScan;
 };
 
 // The devices tab: this computer as peers see it, with its rename, and the favourites in the user's

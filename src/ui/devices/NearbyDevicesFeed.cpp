@@ -1,5 +1,9 @@
 #include "ui/devices/NearbyDevicesFeed.h"
 
+#include <QCoroFuture>
+#include <QHostInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "common/Log.h"
 #include "discovery/DiscoveryClient.h"
 #include "discovery/NearbyDevicesService.h"
@@ -18,7 +22,17 @@ QCoro::Task<std::optional<Device>> NearbyDevicesFeed::fetchInfo(QString ip, int 
   co_return std::nullopt;
 }
 
+QCoro::Task<bool> NearbyDevicesFeed::hostNameResolves(QString name) {
+  (void)name;
+  co_return false;
+}
+
 namespace {
+
+bool resolvesBlocking(const QString& name) {
+  const QHostInfo info = QHostInfo::fromName(name);
+  return info.error() == QHostInfo::NoError && !info.addresses().isEmpty();
+}
 
 class DiscoveryFeed : public NearbyDevicesFeed {
  public:
@@ -45,6 +59,12 @@ class DiscoveryFeed : public NearbyDevicesFeed {
   QCoro::Task<std::optional<Device>> fetchInfo(QString ip, int port) override {
     auto client = m_container.readShared(discoveryClientProvider);
     co_return co_await client->fetchInfo(true, std::move(ip), port);
+  }
+
+  QCoro::Task<bool> hostNameResolves(QString name) override {
+    // A named future: g++ 12 destroys a lambda temporary inside the co_await twice.
+    auto future = QtConcurrent::run(resolvesBlocking, name);
+    co_return co_await future;
   }
 
  private:

@@ -32,6 +32,9 @@ class NearbyDevicesFeed : public QObject {
   virtual QCoro::Task<> smartScan();
   // A probe of one address (the add-device dialog's look-up): the device that answers, or nothing.
   virtual QCoro::Task<std::optional<Device>> fetchInfo(QString ip, int port);
+  // Whether a typed host name stands for an address at all (a word that names no computer is the
+  // user's typing, not a silent device).
+  virtual QCoro::Task<bool> hostNameResolves(QString name);
 
  Q_SIGNALS:
   // The devices or the scanning flag changed.

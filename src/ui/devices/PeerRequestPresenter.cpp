@@ -5,6 +5,7 @@
 #include "common/SnackBar.h"
 #include "common/Utils.h"
 #include "i18n/LocaleSettings.h"
+#include "protocol/AwaitedCaptures.h"
 #include "security/FavoritesNotifier.h"
 #include "settings/SettingsNotifier.h"
 
@@ -61,6 +62,11 @@ PeerRequestPresenter::PeerRequestPresenter(state::Container& container, PeerRequ
   if (!m_seams.showError) m_seams.showError = [](const QString& message) { showErrorSnackBar(message); };
   if (!m_seams.showInfo) m_seams.showInfo = [](const QString& message) { showInfoSnackBar(message); };
   if (!m_seams.delay) m_seams.delay = [](int ms) { return delayMillis(ms); };
+  // A peer that accepted a capture and then sent nothing: the user learns that it failed.
+  connect(&container.read(awaitedCapturesProvider), &AwaitedCaptures::overdue, this,
+          [this](const QString&, const QString& displayName) {
+            showNotice(error(text(u"captureFailed"_s, displayName)));
+          });
 }
 
 bool PeerRequestPresenter::mounted() const { return m_seams.contextMounted(); }

@@ -41,9 +41,19 @@ Popup {
         imageSize: root.imageSize
     }
 
+    // The focus ring in the primary colour's light tone, which reads on the black editor in both themes.
+    component EditorRing: FocusRing {
+        border.color: Colors.dark ? Colors.primary : Colors.inversePrimary
+        border.width: 3
+    }
+
     contentItem: FocusScope {
         id: body
         focus: true
+        // A popup lives on the overlay, outside the window's mirrored tree; the picture itself is
+        // placed by hand and keeps its sides.
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
         Keys.onReturnPressed: root.done()
         Keys.onEnterPressed: root.done()
 
@@ -62,6 +72,8 @@ Popup {
                     flat: true
                     text: Tr.text("cancel", Tr.revision)
                     Material.foreground: "white"
+                    Accessible.name: text
+                    EditorRing { cornerRadius: height / 2 }
                     onClicked: root.cancel()
                 }
                 Item { Layout.fillWidth: true }
@@ -71,6 +83,8 @@ Popup {
                     enabled: editor.edited
                     text: Tr.text("resetAlt", Tr.revision)
                     Material.foreground: "white"
+                    Accessible.name: text
+                    EditorRing { cornerRadius: height / 2 }
                     onClicked: { editor.reset(); stage.resetView() }
                 }
                 FilledButton {
@@ -175,6 +189,31 @@ Popup {
 
                         Rectangle { anchors.fill: parent; color: "transparent"; border.color: "white"; border.width: 2 }
 
+                        // The keyboard's crop: the arrow keys move the frame, with Shift they move its
+                        // right or bottom edge (Control makes the step a single screen pixel). The
+                        // picture is not mirrored, so neither are the keys.
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: Tr.text("cropFrame", Tr.revision)
+                        EditorRing { cornerRadius: 0; gap: 4 }
+                        Keys.onPressed: (event) => {
+                            const step = (event.modifiers & Qt.ControlModifier) ? 1 : 10
+                            let dx = 0, dy = 0
+                            switch (event.key) {
+                            case Qt.Key_Left: dx = -step; break
+                            case Qt.Key_Right: dx = step; break
+                            case Qt.Key_Up: dy = -step; break
+                            case Qt.Key_Down: dy = step; break
+                            default: return
+                            }
+                            editor.beginDrag()
+                            if (event.modifiers & Qt.ShiftModifier)
+                                editor.dragHandle(dx !== 0 ? 3 : 5, dx, dy, stage.displayScale)  // right, bottom
+                            else
+                                editor.dragBox(dx, dy, stage.displayScale)
+                            event.accepted = true
+                        }
+
                         DragHandler {
                             target: null
                             onActiveChanged: if (active) editor.beginDrag()
@@ -220,19 +259,27 @@ Popup {
                 spacing: 4
                 ToolButton {
                     objectName: "editorRotate"
+                    ToolTip.visible: hovered && visible
+                    ToolTip.text: Tr.text("rotate", Tr.revision)
+                    Accessible.name: ToolTip.text
+                    EditorRing { cornerRadius: height / 2 }
                     contentItem: Icon { codePoint: 0xE41A; size: 28; color: "white" }  // rotate_right
                     onClicked: editor.rotateClockwise()
                 }
                 ToolButton {
                     objectName: "editorFlipHorizontally"
-                    ToolTip.visible: hovered
+                    Accessible.name: ToolTip.text
+                    EditorRing { cornerRadius: height / 2 }
+                    ToolTip.visible: hovered && visible
                     ToolTip.text: Tr.text("flipHorizontally", Tr.revision)
                     contentItem: Icon { codePoint: 0xE3E8; size: 28; color: "white" }  // flip
                     onClicked: editor.flip(true)
                 }
                 ToolButton {
                     objectName: "editorFlipVertically"
-                    ToolTip.visible: hovered
+                    Accessible.name: ToolTip.text
+                    EditorRing { cornerRadius: height / 2 }
+                    ToolTip.visible: hovered && visible
                     ToolTip.text: Tr.text("flipVertically", Tr.revision)
                     contentItem: Icon { codePoint: 0xE3E8; size: 28; color: "white"; rotation: 90 }
                     onClicked: editor.flip(false)
@@ -247,6 +294,8 @@ Popup {
                         checkable: true
                         checked: editor.aspectMode === modelData.mode
                         text: Tr.text(modelData.key, Tr.revision)
+                        Accessible.name: text
+                        EditorRing { cornerRadius: height / 2 }
                         // The editor is black in both themes: the light primary tone reads on it.
                         Material.foreground: checked ? (Colors.dark ? Colors.primary : Colors.inversePrimary) : "white"
                         Material.accent: Colors.dark ? Colors.primary : Colors.inversePrimary

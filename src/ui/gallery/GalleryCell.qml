@@ -22,6 +22,40 @@ Item {
     // The key that tells our own drags from files of the system (the home page refuses them).
     readonly property string ownKey: "application/x-calvane-gallery-item"
 
+    signal moveRequested(int key)
+    signal deleteRequested()
+
+    // The keyboard: Enter, Return or Space open the picture (or choose it while selecting), the arrow
+    // keys go to its neighbours, Delete moves it (or the selection) to the Trash.
+    Accessible.role: Accessible.Button
+    Accessible.name: decodeURIComponent(fileUrl.toString().replace(/^.*\//, ""))
+    Accessible.checkable: selecting
+    Accessible.checked: selected
+    Keys.onPressed: (event) => {
+        switch (event.key) {
+        case Qt.Key_Return:
+        case Qt.Key_Enter:
+        case Qt.Key_Space:
+            cell.controller.tapCell(cell.index)
+            break
+        case Qt.Key_Delete:
+            cell.deleteRequested()
+            break
+        case Qt.Key_Left:
+        case Qt.Key_Right:
+        case Qt.Key_Up:
+        case Qt.Key_Down:
+        case Qt.Key_Home:
+        case Qt.Key_End:
+            if (event.modifiers !== Qt.NoModifier) return
+            cell.moveRequested(event.key)
+            break
+        default:
+            return
+        }
+        event.accepted = true
+    }
+
     opacity: dragging ? 0.5 : 1
     Behavior on opacity { NumberAnimation { duration: 250 } }
 
@@ -79,13 +113,15 @@ Item {
         color: Colors.error
     }
 
+    // On the picture's own corner: a pale disc that stood out past the picture was lost against the
+    // page, and read as a circle cut at the edge.
     Rectangle {
         objectName: "selectionBadge"
         width: 48; height: 48; radius: 24
-        anchors.top: parent.top
-        anchors.right: parent.right
-        anchors.topMargin: 8
-        anchors.rightMargin: 8
+        anchors.top: frame.top
+        anchors.right: frame.right
+        anchors.topMargin: 4
+        anchors.rightMargin: 4
         color: Colors.withAlpha(Colors.surface, 0.7)
         opacity: cell.selecting ? 1 : 0
         visible: opacity > 0
@@ -97,6 +133,8 @@ Item {
             color: cell.selected ? Colors.primary : Colors.contentOnSurfaceVariant
         }
     }
+
+    FocusRing { cornerRadius: 16; gap: -2 }
 
     // What a drag carries; its image is grabbed from the picture when the drag starts.
     Item {
@@ -111,11 +149,10 @@ Item {
     }
 
     function startDrag() {
-        const urls = cell.controller.dragStarted(cell.index)
-        if (urls.length === 0) return
-        let lines = []
-        for (let i = 0; i < urls.length; ++i) lines.push(urls[i].toString())
-        dragSource.uris = lines.join("\r\n") + "\r\n"
+        // Built in C++: a QML url's text keeps spaces and accents raw, where a uri-list wants them encoded.
+        const uris = cell.controller.dragUriList(cell.index)
+        if (uris === "") return
+        dragSource.uris = uris
         cell.dragging = true
         const start = () => { dragSource.Drag.active = true }
         if (picture.status === Image.Ready) {

@@ -1,10 +1,12 @@
 #include "ui/gallery/GalleryDropImport.h"
 
 #include <QCoroFuture>
+#include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
+#include "capture/EventLoopLateness.h"
 #include "common/Log.h"
 #include "common/SnackBar.h"
 #include "gallery/GalleryService.h"
@@ -46,20 +48,12 @@ QCoro::Task<bool> confirmManyDialog(Navigator* navigator, int count) {
   co_return result && result->toBool();
 }
 
-bool isPairingPage(const QUrl& source) { return source.fileName() == u"PairingRequestPage.qml"_s; }
-
 }  // namespace
 
 DropImportSeams defaultDropImportSeams(state::Container& container, Navigator& navigator) {
   state::Container* c = &container;
   Navigator* nav = &navigator;
   DropImportSeams seams;
-  seams.accepting = [nav] {
-    if (!nav->isShown(0)) return false;
-    const int top = nav->topRoute();
-    if (top == 0) return true;
-    return nav->kindOf(top) == RouteKind::page && !isPairingPage(nav->sourceOf(top));
-  };
   seams.shown = [nav] { return nav->isShown(0); };
   seams.collect = [](QList<QUrl> urls, QString folder) { return collectOnWorker(std::move(urls), std::move(folder)); };
   seams.confirmMany = [nav](int count) { return confirmManyDialog(nav, count); };
@@ -69,19 +63,25 @@ DropImportSeams defaultDropImportSeams(state::Container& container, Navigator& n
     nav->popToFirst();
     dispatchSetHomeTab(c->read(homeTabProvider), SetHomeTabAction{HomeTab::gallery});
   };
+  ShellServices* shell = &container.read(shellServicesProvider);
+  seams.beginProgress = [shell] { return shell->beginImport(); };
+  seams.progress = [shell](int done, int total) { shell->setImportProgress(done, total); };
+  seams.endProgress = [shell](const std::shared_ptr<std::atomic_bool>& flag) { shell->endImport(flag); };
   return seams;
 }
 
 QCoro::Task<> addDroppedFilesToGallery(std::shared_ptr<GalleryService> gallery, DropImportSeams seams,
                                        QList<QUrl> urls) {
-  if (!seams.accepting()) {
-    kLog.info(u"Drop ignored: a dialog, sheet or the pairing page is open"_s);
-    co_return;
-  }
+  // How long the interface waited at worst while the drop was walked and copied: the log tells whether
+  // an import held up the window.
+  EventLoopLateness lateness;
+  QElapsedTimer clock;
+  clock.start();
   const DroppedPictures dropped = co_await seams.collect(urls, gallery->galleryDirectory());
   for (const QUrl& url : dropped.failedUrls) kLog.warning(u"Could not process dropped URI "_s + url.toString());
   if (!seams.shown()) co_return;
   if (dropped.paths.isEmpty()) {
+    kLog.warning(u"No picture among the dropped files"_s);
     seams.showError(catalogText(u"failedToAddImagesToGallery"_s));
     co_return;
   }
@@ -91,22 +91,43 @@ QCoro::Task<> addDroppedFilesToGallery(std::shared_ptr<GalleryService> gallery, 
     if (!confirmed || !seams.shown()) co_return;
   }
   int added = 0;
+  const std::shared_ptr<std::atomic_bool> cancelled =
+      seams.beginProgress ? seams.beginProgress() : std::make_shared<std::atomic_bool>(false);
+  // A long import shows the gallery (and the progress over it) once its first pictures have landed,
+  // rather than leaving the user before a page that shows none of it.
+  const auto galleryShown = std::make_shared<bool>(false);
   try {
     AddGalleryFilesAction action(gallery->galleryDirectory(), dropped.paths, false);
+    action.cancelled = cancelled;
+    action.progress = [seams, galleryShown](int done, int total) {
+      if (seams.progress) seams.progress(done, total);
+      if (done < total && !*galleryShown && seams.shown()) {
+        *galleryShown = true;
+        seams.showGallery();
+      }
+    };
     added = co_await gallery->dispatchCounted(std::move(action));
   } catch (const std::exception& error) {
+    if (seams.endProgress) seams.endProgress(cancelled);
     kLog.warning(u"Could not add dropped images to the gallery"_s, QString::fromUtf8(error.what()));
     if (seams.shown()) seams.showError(catalogText(u"failedToAddImagesToGallery"_s));
     co_return;
   }
+  if (seams.endProgress) seams.endProgress(cancelled);
+  kLog.fine(u"Dropped pictures added: %1 of %2 in %3 ms%4; the event loop waited at most %5 ms"_s.arg(added)
+                .arg(offered)
+                .arg(clock.elapsed())
+                .arg(cancelled->load() ? u" (cancelled)"_s : QString())
+                .arg(lateness.longestMs()));
   if (!seams.shown()) co_return;
   if (added == 0) {
-    seams.showError(catalogText(u"failedToAddImagesToGallery"_s));
+    // Cancelled before the first picture landed: nothing was asked to be told.
+    if (!cancelled->load()) seams.showError(catalogText(u"failedToAddImagesToGallery"_s));
     co_return;
   }
-  kLog.fine(u"Dropped pictures added: %1 of %2"_s.arg(added).arg(offered));
   seams.showInfo(added == 1 ? catalogText(u"imageAddedToGallery"_s) : pluralText(u"imagesAddedToGallery"_s, added));
-  seams.showGallery();
+  // Once only: what the user opened while a long import ran stays open.
+  if (!*galleryShown) seams.showGallery();
 }
 
 void connectGalleryDropImport(state::Container& container, Navigator& navigator) {

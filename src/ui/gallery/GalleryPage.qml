@@ -20,6 +20,31 @@ Item {
 
     GalleryPageController { id: ownController; objectName: "galleryController" }
 
+    // A control that goes while it has the keyboard (Select as selecting starts, the selection bar as
+    // it ends, a picture moved to the Trash) leaves it nowhere: it goes to the grid's current picture.
+    property bool keyboardInside: false
+    Connections {
+        target: page.visible ? page.Window.window : null
+        function onActiveFocusItemChanged() {
+            const item = page.Window.activeFocusItem
+            // (The keyboard falls back to the scope around what went: the grid or the bar itself.)
+            if (page.keyboardInside && (item === grid || item === selectionBar)) {
+                Qt.callLater(grid.focusCurrent)
+            } else if (item && item !== page.Window.contentItem) {
+                let inside = item
+                while (inside && inside !== page) inside = inside.parent
+                page.keyboardInside = !!inside
+            } else if (page.keyboardInside) {
+                Qt.callLater(page.keepKeyboard)
+            }
+        }
+    }
+    function keepKeyboard() {
+        const item = page.Window.activeFocusItem
+        if (item && item !== page.Window.contentItem) return
+        grid.focusCurrent()
+    }
+
     Connections {
         target: ownController
         function onSelectionChanged() {
@@ -155,6 +180,8 @@ Item {
                         objectName: "selectButton"
                         flat: true
                         text: Tr.text("select", Tr.revision)
+                        Accessible.name: text
+                        FocusRing { cornerRadius: 18 }
                         enabled: !ownController.selecting && ownController.visibleCount > 0
                         opacity: enabled ? 1 : 0
                         Behavior on opacity { NumberAnimation { duration: 350 } }
@@ -230,11 +257,39 @@ Item {
         }
 
         delegate: GalleryCell {
+            objectName: "galleryCell"
             width: grid.cellWidth
             height: grid.cellHeight
             controller: ownController
             selecting: ownController.selecting
             desktop: page.desktop
+            // One picture is the grid's stop for Tab: the current one; the arrow keys move it.
+            // (The one that has the keyboard stays a stop until the keyboard moves on.)
+            activeFocusOnTab: GridView.isCurrentItem || activeFocus
+            onMoveRequested: (key) => grid.step(key)
+            onDeleteRequested: {
+                if (!ownController.selecting) ownController.longPressCell(index)
+                if (ownController.trashShown) ownController.deleteSelected()
+                else ownController.moveToTrash()
+            }
+        }
+        // Moves the current picture with an arrow key, the way the grid runs (mirrored right to left),
+        // and takes the keyboard there.
+        function step(key) {
+            const before = currentIndex
+            if (key === Qt.Key_Left) moveCurrentIndexLeft()
+            else if (key === Qt.Key_Right) moveCurrentIndexRight()
+            else if (key === Qt.Key_Up) moveCurrentIndexUp()
+            else if (key === Qt.Key_Down) moveCurrentIndexDown()
+            else if (key === Qt.Key_Home) currentIndex = 0
+            else if (key === Qt.Key_End) currentIndex = count - 1
+            if (currentIndex === before) return
+            positionViewAtIndex(currentIndex, GridView.Contain)
+            if (currentItem) currentItem.forceActiveFocus(Qt.TabFocusReason)
+        }
+        function focusCurrent() {
+            if (currentItem) currentItem.forceActiveFocus(Qt.TabFocusReason)
+            else findNamed(page, "trashChip").forceActiveFocus(Qt.TabFocusReason)
         }
     }
 

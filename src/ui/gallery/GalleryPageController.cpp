@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "ui/controls/QmlScope.h"
 #include "common/Log.h"
@@ -16,7 +18,7 @@
 #include "settings/SettingsNotifier.h"
 #include "ui/controls/Detached.h"
 #include "ui/controls/ImageCache.h"
-#include "ui/controls/KeyedListModel.h"
+#include "ui/controls/GalleryItemsModel.h"
 #include "ui/controls/SharedControls.h"
 #include "ui/shell/HomeTab.h"
 #include "ui/shell/Navigator.h"
@@ -71,7 +73,9 @@ GalleryPageSeams defaultGalleryPageSeams(state::Container& container) {
 }
 
 GalleryPageController::GalleryPageController(QObject* parent)
-    : QObject(parent), m_rows(std::make_unique<KeyedListModel>(kRowRoles, u"itemId"_s)) {}
+    : QObject(parent),
+      m_rows(std::make_unique<GalleryItemsModel>(
+          kRowRoles, [this](const GalleryItem& item, const QString& role) { return rowRole(item, role); })) {}
 
 GalleryPageController::GalleryPageController(state::Container& container, GalleryPageSeams seams, QObject* parent)
     : GalleryPageController(parent) {
@@ -93,7 +97,6 @@ void GalleryPageController::attach(state::Container& container) {
   m_container = &container;
   if (!m_hasSeams) m_seams = defaultGalleryPageSeams(container);
   m_gallery = container.readShared(galleryProvider);
-  connect(m_gallery.get(), &state::NotifierBase::changed, this, &GalleryPageController::rebuild);
   connect(&container.read(favoritesProvider), &state::NotifierBase::changed, this, &GalleryPageController::rebuild);
   connect(&container.read(settingsProvider), &state::NotifierBase::changed, this, &GalleryPageController::zoomChanged);
   connect(&LocaleSettings::instance(), &LocaleSettings::localeChanged, this, &GalleryPageController::rebuild);
@@ -103,9 +106,14 @@ void GalleryPageController::attach(state::Container& container) {
   const int listener = tabs->listen([self](const HomeTab& previous, const HomeTab& next) {
     if (self && previous == HomeTab::gallery && next != HomeTab::gallery) self->exitSelection();
   });
+  const int galleryListener = m_gallery->listen([self](const GalleryList& previous, const GalleryList& next) {
+    if (self) self->galleryChanged(previous, next);
+  });
   std::weak_ptr<HomeTabNotifier> weakTabs = tabs;
-  m_detach = [weakTabs, listener] {
+  std::weak_ptr<GalleryService> weakGallery = m_gallery;
+  m_detach = [weakTabs, listener, weakGallery, galleryListener] {
     if (auto t = weakTabs.lock()) t->unlisten(listener);
+    if (auto g = weakGallery.lock()) g->unlisten(galleryListener);
   };
   rebuild();
   Q_EMIT zoomChanged();
@@ -154,17 +162,17 @@ QString GalleryPageController::allChipLabel() const {
 void GalleryPageController::rebuild() {
   if (!m_container) return;
   const auto& items = m_gallery->state();
-  m_senders = gallerySenders(items, m_container->read(favoritesProvider).state(),
-                             deviceTypeLabel(DeviceType::thisDevice), thisBuildDeviceType());
-  const auto view = resolveGalleryFilter(items, m_senders, galleryFilterMemory());
+  const auto& favorites = m_container->read(favoritesProvider).state();
+  m_found = findGallerySenders(items, favorites);
+  m_senders = orderGallerySenders(m_found, favorites, deviceTypeLabel(DeviceType::thisDevice), thisBuildDeviceType());
+  auto view = resolveGalleryFilter(items, m_senders, galleryFilterMemory());
   m_filter = view.filter;
-  m_visible = view.visible;
-  refreshRows();
+  m_rows->setItems(std::exchange(view.visible, {}));
   Q_EMIT viewChanged();
   Q_EMIT selectionChanged();
   if (m_selecting && !m_exitPending) {
     QSet<QString> visibleIds;
-    for (const auto& item : m_visible) visibleIds.insert(item.id);
+    for (const auto& item : visible()) visibleIds.insert(item.id);
     const bool gone = std::any_of(m_selection.cbegin(), m_selection.cend(),
                                   [&](const QString& id) { return !visibleIds.contains(id); });
     if (gone) {
@@ -178,18 +186,67 @@ void GalleryPageController::rebuild() {
   }
 }
 
-void GalleryPageController::refreshRows() {
-  QList<QVariantMap> rows;
-  rows.reserve(m_visible.size());
-  for (const auto& item : m_visible) {
-    const QString path = pathOf(item);
-    rows << QVariantMap{{u"itemId"_s, item.id},
-                        {u"source"_s, path.isEmpty() ? QString() : ImageCache::sourceFor(path) + u"?v="_s + QString::number(item.version)},
-                        {u"fileUrl"_s, path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path)},
-                        {u"selected"_s, m_selection.contains(item.id)}};
+void GalleryPageController::galleryChanged(const GalleryList& previous, const GalleryList& next) {
+  const qsizetype added = next.addedInFrontOf(previous);
+  if (added > 0) {
+    QList<GalleryItem> items;
+    items.reserve(added);
+    for (qsizetype i = 0; i < added; ++i) items << next.at(i);
+    if (takeNewItems(items)) return;
   }
-  m_rows->setRows(rows);
+  rebuild();
 }
+
+bool GalleryPageController::takeNewItems(const QList<GalleryItem>& items) {
+  // A received picture goes in front of a gallery of any size: it costs its own row, not a row per picture.
+  if (!m_container) return false;
+  const bool trashed = std::any_of(items.cbegin(), items.cend(), [](const GalleryItem& i) { return i.whenDeleted; });
+  if (trashed) return false;  // the trash is ordered by the time of deletion
+  const auto& favorites = m_container->read(favoritesProvider).state();
+  auto found = withNewerSenders(findGallerySenders(items, favorites), m_found);
+  auto senders = orderGallerySenders(found, favorites, deviceTypeLabel(DeviceType::thisDevice), thisBuildDeviceType());
+  GalleryFilterMemory memory = galleryFilterMemory();
+  int filter = resolveGalleryFilterIndex(senders, memory);
+  if (filter != kGalleryFilterTrash && (filter < 0 || filter >= senders.size())) {
+    filter = kGalleryFilterAll;
+    memory = {};
+  }
+  // The same filter as before, or the whole view is built again.
+  const auto senderOf = [](const QList<GallerySender>& list, int index) -> std::optional<std::optional<QString>> {
+    if (index < 0) return std::nullopt;
+    return list.at(index).fingerprint;
+  };
+  if ((filter >= 0) != (m_filter >= 0) || (filter < 0 && filter != m_filter) ||
+      senderOf(senders, filter) != senderOf(m_senders, m_filter))
+    return false;
+  QList<GalleryItem> shown;
+  if (filter != kGalleryFilterTrash) {
+    for (const auto& item : items) {
+      if (filter < 0 || item.fingerprint == senders.at(filter).fingerprint) shown << item;
+    }
+  }
+  galleryFilterMemory() = memory;
+  m_found = std::move(found);
+  m_senders = std::move(senders);
+  m_filter = filter;
+  m_rows->prepend(shown);
+  Q_EMIT viewChanged();
+  Q_EMIT selectionChanged();
+  return true;
+}
+
+QVariant GalleryPageController::rowRole(const GalleryItem& item, const QString& role) const {
+  if (role == u"itemId"_s) return item.id;
+  if (role == u"selected"_s) return m_selection.contains(item.id);
+  const QString path = pathOf(item);
+  if (role == u"source"_s)
+    return path.isEmpty() ? QString() : ImageCache::sourceFor(path) + u"?v="_s + QString::number(item.version);
+  if (role == u"fileUrl"_s) return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+  return {};
+}
+
+const QList<GalleryItem>& GalleryPageController::visibleItems() const { return m_rows->items(); }
+int GalleryPageController::visibleCount() const { return m_rows->count(); }
 
 void GalleryPageController::setSelecting(bool selecting) {
   if (m_selecting == selecting) return;
@@ -199,7 +256,7 @@ void GalleryPageController::setSelecting(bool selecting) {
 
 void GalleryPageController::setSelection(QStringList ids) {
   m_selection = std::move(ids);
-  refreshRows();
+  m_rows->rolesChanged();
   Q_EMIT selectionChanged();
 }
 
@@ -210,16 +267,15 @@ void GalleryPageController::chooseFilter(int filter) {
     runDetached(m_gallery->purgeExpiredTrash(), kLogger, u"Purging the trash failed"_s);
   }
   galleryFilterMemory() = rememberGalleryFilter(filter, m_senders);
-  const auto view = resolveGalleryFilter(m_gallery->state(), m_senders, galleryFilterMemory());
+  auto view = resolveGalleryFilter(m_gallery->state(), m_senders, galleryFilterMemory());
   m_filter = view.filter;
-  m_visible = view.visible;
-  refreshRows();
+  m_rows->setItems(std::exchange(view.visible, {}));
   Q_EMIT viewChanged();
   Q_EMIT selectionChanged();
 }
 
 void GalleryPageController::startSelecting() {
-  if (m_selecting || m_visible.isEmpty()) return;
+  if (m_selecting || visible().isEmpty()) return;
   setSelecting(true);
   setSelection({});
 }
@@ -231,8 +287,8 @@ void GalleryPageController::exitSelection() {
 }
 
 void GalleryPageController::tapCell(int row) {
-  if (row < 0 || row >= m_visible.size()) return;
-  const QString id = m_visible[row].id;
+  if (row < 0 || row >= visible().size()) return;
+  const QString id = visible()[row].id;
   if (m_selecting) {
     QStringList next = m_selection;
     if (next.removeAll(id) > 0) {
@@ -246,12 +302,12 @@ void GalleryPageController::tapCell(int row) {
     setSelection(next);
     return;
   }
-  if (m_seams.shown()) m_seams.openViewer(m_visible, row);
+  if (m_seams.shown()) m_seams.openViewer(visible(), row);
 }
 
 void GalleryPageController::longPressCell(int row) {
-  if (row < 0 || row >= m_visible.size()) return;
-  const QString id = m_visible[row].id;
+  if (row < 0 || row >= visible().size()) return;
+  const QString id = visible()[row].id;
   if (!m_selecting) {
     setSelecting(true);
     setSelection({id});
@@ -262,13 +318,13 @@ void GalleryPageController::longPressCell(int row) {
 
 void GalleryPageController::selectAll() {
   QStringList all;
-  for (const auto& item : m_visible) all << item.id;
+  for (const auto& item : visible()) all << item.id;
   setSelection(all);
 }
 
 void GalleryPageController::invertSelection() {
   QStringList inverted;
-  for (const auto& item : m_visible) {
+  for (const auto& item : visible()) {
     if (!m_selection.contains(item.id)) inverted << item.id;
   }
   if (inverted.isEmpty()) {
@@ -279,8 +335,8 @@ void GalleryPageController::invertSelection() {
 }
 
 void GalleryPageController::thumbnailShown(int row, bool decoded, QSize size) {
-  if (row < 0 || row >= m_visible.size()) return;
-  const QString& name = m_visible[row].fileName;
+  if (row < 0 || row >= visible().size()) return;
+  const QString& name = visible()[row].fileName;
   // The decoded size tells a script which file the cell shows: an edit changes its shape.
   if (decoded) Logger(kLogger).fine(u"Thumbnail shown: %1 (%2x%3)"_s.arg(name).arg(size.width()).arg(size.height()));
   else Logger(kLogger).fine(u"Thumbnail broken: "_s + name);
@@ -291,14 +347,14 @@ void GalleryPageController::placeShown(const QString& control, double x, double 
 }
 
 QList<QUrl> GalleryPageController::dragStarted(int row) {
-  if (row < 0 || row >= m_visible.size()) return {};
-  const auto& dragged = m_visible[row];
+  if (row < 0 || row >= visible().size()) return {};
+  const auto& dragged = visible()[row];
   if (m_selecting && !m_selection.contains(dragged.id)) setSelection(m_selection + QStringList{dragged.id});
   QList<QUrl> urls;
   const QString draggedPath = pathOf(dragged);
   if (!draggedPath.isEmpty()) urls << QUrl::fromLocalFile(draggedPath);
   if (m_selection.size() >= 2) {
-    for (const auto& item : m_visible) {
+    for (const auto& item : visible()) {
       if (item.id == dragged.id || !m_selection.contains(item.id)) continue;
       const QString path = pathOf(item);
       if (!path.isEmpty()) urls << QUrl::fromLocalFile(path);
@@ -307,10 +363,16 @@ QList<QUrl> GalleryPageController::dragStarted(int row) {
   return urls;
 }
 
+QString GalleryPageController::dragUriList(int row) {
+  QString out;
+  for (const QUrl& url : dragStarted(row)) out += QString::fromLatin1(url.toEncoded()) + u"\r\n"_s;
+  return out;
+}
+
 QCoro::Task<> GalleryPageController::shareFlow(QRect origin) {
   QStringList paths;
   for (const QString& id : m_selection) {
-    for (const auto& item : m_visible) {
+    for (const auto& item : visible()) {
       if (item.id != id) continue;
       const QString path = pathOf(item);
       if (!path.isEmpty()) paths << path;
@@ -375,7 +437,7 @@ QCoro::Task<> GalleryPageController::deleteFlow(QStringList ids) {
   QString message;
   if (n == 1) {
     QString fileName;
-    for (const auto& item : m_visible) {
+    for (const auto& item : visible()) {
       if (item.id == ids.first()) fileName = item.fileName;
     }
     message = text(u"fileLabel"_s, {{u"fileName"_s, fileName}});
@@ -402,7 +464,7 @@ QCoro::Task<> GalleryPageController::deleteFlow(QStringList ids) {
 QCoro::Task<> GalleryPageController::emptyTrashFlow() {
   if (!trashShown()) co_return;
   QStringList ids;
-  for (const auto& item : m_visible) ids << item.id;
+  for (const auto& item : visible()) ids << item.id;
   co_await deleteFlow(std::move(ids));
 }
 

@@ -24,7 +24,7 @@
 namespace calvane {
 
 class GalleryService;
-class KeyedListModel;
+class GalleryItemsModel;
 
 // What the gallery page does outside itself; the defaults use the navigator, the snack bars, the viewer
 // and the exports. Tests replace them.
@@ -74,15 +74,15 @@ class GalleryPageController : public QObject, public QQmlParserStatus {
   GalleryPageSeams& seams() { return m_seams; }
 
   QObject* itemsObject() const;
-  KeyedListModel& rows() const { return *m_rows; }
+  GalleryItemsModel& rows() const { return *m_rows; }
   const QList<GallerySender>& senderList() const { return m_senders; }
-  const QList<GalleryItem>& visibleItems() const { return m_visible; }
+  const QList<GalleryItem>& visibleItems() const;
   QVariantList senderChips() const;
   int filter() const { return m_filter; }
   bool trashShown() const { return m_filter == kGalleryFilterTrash; }
   bool showAllChip() const { return m_senders.size() != 1; }
   QString allChipLabel() const;
-  int visibleCount() const { return static_cast<int>(m_visible.size()); }
+  int visibleCount() const;
   bool selecting() const { return m_selecting; }
   int selectedCount() const { return static_cast<int>(m_selection.size()); }
   const QStringList& selection() const { return m_selection; }
@@ -103,6 +103,9 @@ class GalleryPageController : public QObject, public QQmlParserStatus {
   // A drag of a cell starts: it joins the selection in selection mode; gives the dragged item's file
   // first, then the other selected visible ones.
   Q_INVOKABLE QList<QUrl> dragStarted(int row);
+  // The same files as the drag's text/uri-list, percent-encoded (spaces, non-ASCII names): empty when
+  // there is nothing to drag.
+  Q_INVOKABLE QString dragUriList(int row);
   // A cell's picture is on screen at its decoded size (or could not be read): a log line scripts wait on.
   Q_INVOKABLE void thumbnailShown(int row, bool decoded, QSize size = {});
   // Where a control of the page stands now (window coordinates of its middle), for scripted runs.
@@ -128,7 +131,12 @@ class GalleryPageController : public QObject, public QQmlParserStatus {
 
  private:
   void rebuild();
-  void refreshRows();
+  void galleryChanged(const GalleryList& previous, const GalleryList& next);
+  // Items put in front of the gallery, shown without building the view again; false when the view
+  // must be built again (another filter follows, or one of them is in the trash).
+  bool takeNewItems(const QList<GalleryItem>& items);
+  QVariant rowRole(const GalleryItem& item, const QString& role) const;
+  const QList<GalleryItem>& visible() const { return visibleItems(); }
   void setSelecting(bool selecting);
   void setSelection(QStringList ids);
   QString pathOf(const GalleryItem& item) const;
@@ -140,10 +148,10 @@ class GalleryPageController : public QObject, public QQmlParserStatus {
   std::shared_ptr<GalleryService> m_gallery;
   GalleryPageSeams m_seams;
   bool m_hasSeams = false;
-  std::unique_ptr<KeyedListModel> m_rows;
+  std::unique_ptr<GalleryItemsModel> m_rows;
   std::function<void()> m_detach;
+  FoundGallerySenders m_found;
   QList<GallerySender> m_senders;
-  QList<GalleryItem> m_visible;
   int m_filter = kGalleryFilterAll;
   bool m_selecting = false;
   QStringList m_selection;  // in the order chosen

@@ -12,17 +12,15 @@ GalleryFilterMemory& galleryFilterMemory() {
   return memory;
 }
 
-QList<GallerySender> gallerySenders(const GalleryList& items, const QList<FavoriteDevice>& favorites,
-                                    const QString& thisDeviceName, DeviceType thisDeviceType) {
-  QList<GallerySender> found;
-  bool ownPictures = false;
+FoundGallerySenders findGallerySenders(const GalleryList& items, const QList<FavoriteDevice>& favorites) {
+  FoundGallerySenders result;
   for (const GalleryItem& item : items) {
     if (item.whenDeleted) continue;
     if (!item.fingerprint) {
-      ownPictures = true;
+      result.ownPictures = true;
       continue;
     }
-    const bool known = std::any_of(found.cbegin(), found.cend(),
+    const bool known = std::any_of(result.found.cbegin(), result.found.cend(),
                                    [&](const GallerySender& s) { return s.fingerprint == item.fingerprint; });
     if (known) continue;
     const auto favorite = std::find_if(favorites.cbegin(), favorites.cend(),
@@ -35,23 +33,42 @@ QList<GallerySender> gallerySenders(const GalleryList& items, const QList<Favori
     }
     if (sender.name.isEmpty() && item.alias && !item.alias->isEmpty()) sender.name = *item.alias;
     if (sender.name.isEmpty()) sender.name = deviceTypeLabel(DeviceType::unknown);
-    found << sender;
+    result.found << sender;
   }
+  return result;
+}
+
+FoundGallerySenders withNewerSenders(FoundGallerySenders newer, const FoundGallerySenders& older) {
+  for (const GallerySender& sender : older.found) {
+    const bool known = std::any_of(newer.found.cbegin(), newer.found.cend(),
+                                   [&](const GallerySender& s) { return s.fingerprint == sender.fingerprint; });
+    if (!known) newer.found << sender;
+  }
+  newer.ownPictures = newer.ownPictures || older.ownPictures;
+  return newer;
+}
+
+QList<GallerySender> orderGallerySenders(const FoundGallerySenders& found, const QList<FavoriteDevice>& favorites,
+                                         const QString& thisDeviceName, DeviceType thisDeviceType) {
   QList<GallerySender> ordered;
   for (const FavoriteDevice& favorite : favorites) {
-    for (const GallerySender& sender : found) {
+    for (const GallerySender& sender : found.found) {
       if (sender.fingerprint == favorite.fingerprint && !ordered.contains(sender)) ordered << sender;
     }
   }
-  for (const GallerySender& sender : found) {
+  for (const GallerySender& sender : found.found) {
     if (!ordered.contains(sender)) ordered << sender;
   }
-  if (ownPictures) ordered << GallerySender{std::nullopt, thisDeviceName, thisDeviceType};
+  if (found.ownPictures) ordered << GallerySender{std::nullopt, thisDeviceName, thisDeviceType};
   return ordered;
 }
 
-GalleryFilterView resolveGalleryFilter(const GalleryList& items, const QList<GallerySender>& senders,
-                                       GalleryFilterMemory& memory) {
+QList<GallerySender> gallerySenders(const GalleryList& items, const QList<FavoriteDevice>& favorites,
+                                    const QString& thisDeviceName, DeviceType thisDeviceType) {
+  return orderGallerySenders(findGallerySenders(items, favorites), favorites, thisDeviceName, thisDeviceType);
+}
+
+int resolveGalleryFilterIndex(const QList<GallerySender>& senders, GalleryFilterMemory& memory) {
   int filter = memory.index;
   if (filter >= 0) {
     filter = kGalleryFilterAll;
@@ -66,6 +83,12 @@ GalleryFilterView resolveGalleryFilter(const GalleryList& items, const QList<Gal
     filter = 0;
     memory = {};
   }
+  return filter;
+}
+
+GalleryFilterView resolveGalleryFilter(const GalleryList& items, const QList<GallerySender>& senders,
+                                       GalleryFilterMemory& memory) {
+  const int filter = resolveGalleryFilterIndex(senders, memory);
   GalleryFilterView view;
   if (filter >= 0 && filter < senders.size()) {
     view.filter = filter;

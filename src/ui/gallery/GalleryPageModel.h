@@ -37,6 +37,21 @@ GalleryFilterMemory& galleryFilterMemory();
 QList<GallerySender> gallerySenders(const GalleryList& items, const QList<FavoriteDevice>& favorites,
                                     const QString& thisDeviceName, DeviceType thisDeviceType);
 
+// The senders of some pictures in the order their newest picture appears, before the favourites go
+// first; `ownPictures` tells whether pictures of this computer are among them.
+struct FoundGallerySenders {
+  QList<GallerySender> found;
+  bool ownPictures = false;
+};
+FoundGallerySenders findGallerySenders(const GalleryList& items, const QList<FavoriteDevice>& favorites);
+// The senders of `newer` pictures put in front of those `older` found.
+FoundGallerySenders withNewerSenders(FoundGallerySenders newer, const FoundGallerySenders& older);
+// The filter's order: favourites first, then the others as found, and this computer last.
+QList<GallerySender> orderGallerySenders(const FoundGallerySenders& found, const QList<FavoriteDevice>& favorites,
+                                         const QString& thisDeviceName, DeviceType thisDeviceType);
+// The filter a build shows for these senders, from the memory (corrected as resolveGalleryFilter does).
+int resolveGalleryFilterIndex(const QList<GallerySender>& senders, GalleryFilterMemory& memory);
+
 struct GalleryFilterView {
   int filter = kGalleryFilterAll;  // -1, -2 or a sender position
   QList<GalleryItem> visible;      // in the order shown

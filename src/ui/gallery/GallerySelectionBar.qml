@@ -55,7 +55,9 @@ Pane {
         spacing: 0
         ToolButton {
             objectName: "selectionClose"
-            ToolTip.visible: hovered
+            Accessible.name: ToolTip.text
+            FocusRing { cornerRadius: height / 2 }
+            ToolTip.visible: hovered && bar.selecting
             ToolTip.text: Tr.text("cancel", Tr.revision)
             contentItem: Icon { name: "close"; color: bar.iconColor; opacity: 205 / 255 }
             onClicked: bar.closeRequested()
@@ -72,9 +74,11 @@ Pane {
         ToolButton {
             id: shareButton
             objectName: "selectionShare"
+            Accessible.name: ToolTip.text
+            FocusRing { cornerRadius: height / 2 }
             visible: !bar.shownTrash
             enabled: bar.shownCount > 0
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && bar.selecting
             ToolTip.text: Tr.text("share", Tr.revision)
             contentItem: Icon { name: "share"; color: bar.iconColor; opacity: parent.enabled ? 205 / 255 : 80 / 255 }
             onClicked: {
@@ -84,27 +88,33 @@ Pane {
         }
         ToolButton {
             objectName: "selectionTrash"
+            Accessible.name: ToolTip.text
+            FocusRing { cornerRadius: height / 2 }
             visible: !bar.shownTrash
             enabled: bar.shownCount > 0
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && bar.selecting
             ToolTip.text: Tr.text("moveToTrash", Tr.revision)
             contentItem: Icon { name: "delete"; color: bar.iconColor; opacity: parent.enabled ? 205 / 255 : 80 / 255 }
             onClicked: bar.trashRequested()
         }
         ToolButton {
             objectName: "selectionRestore"
+            Accessible.name: ToolTip.text
+            FocusRing { cornerRadius: height / 2 }
             visible: bar.shownTrash
             enabled: bar.shownCount > 0
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && bar.selecting
             ToolTip.text: Tr.text("restore", Tr.revision)
             contentItem: Icon { name: "restoreFromTrash"; color: bar.iconColor; opacity: parent.enabled ? 205 / 255 : 80 / 255 }
             onClicked: bar.restoreRequested()
         }
         ToolButton {
             objectName: "selectionDelete"
+            Accessible.name: ToolTip.text
+            FocusRing { cornerRadius: height / 2 }
             visible: bar.shownTrash
             enabled: bar.shownCount > 0
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && bar.selecting
             ToolTip.text: Tr.text("deletePermanentlyShort", Tr.revision)
             contentItem: Icon { name: "deleteForever"; color: bar.iconColor; opacity: parent.enabled ? 205 / 255 : 80 / 255 }
             onClicked: bar.deleteRequested()
@@ -112,7 +122,9 @@ Pane {
         ToolButton {
             id: menuButton
             objectName: "selectionMenu"
-            ToolTip.visible: hovered
+            Accessible.name: ToolTip.text
+            FocusRing { cornerRadius: height / 2 }
+            ToolTip.visible: hovered && bar.selecting
             ToolTip.text: Tr.text("menu", Tr.revision)
             contentItem: Icon { name: "moreVert"; color: bar.iconColor; opacity: 205 / 255 }
             onClicked: menu.open()

@@ -14,6 +14,11 @@ AbstractButton {
     implicitHeight: Math.max(32, row.implicitHeight + 8)
     implicitWidth: row.implicitWidth + 24
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: label
+    Accessible.checkable: true
+    Accessible.checked: selected
+    FocusRing { cornerRadius: 8 }
 
     background: Rectangle {
         radius: 8

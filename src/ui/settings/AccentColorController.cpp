@@ -159,6 +159,18 @@ QVariantList AccentColorController::palette() const {
   return out;
 }
 
+int AccentColorController::paletteIndex() const {
+  const QRgb shown = color().rgb() & 0xFFFFFF;
+  const auto& colors = materialPalette();
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    for (const QRgb rgb : colors[i].shades)
+      if (rgb == shown) return static_cast<int>(i);
+    for (const QRgb rgb : colors[i].accents)
+      if (rgb != 0 && rgb == shown) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 QCoro::Task<> AccentColorController::store(std::optional<QColor> color) {
   if (!m_settings) co_return;
   QPointer self = this;

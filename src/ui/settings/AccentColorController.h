@@ -36,8 +36,9 @@ struct AccentColorSeams {
 
 // The accent-colour dialog. Every pick recolours the whole window at once. A swatch, a typed code or
 // the dynamic-colour switch is stored at once; a drag over the colour wheel only previews (the theme
-// shows the colour without the store) and stores once, where the drag ends. Cancel and every other
-// way of closing without OK (Escape, a tap outside) store the colour the dialog was opened with again.
+// shows the colour without the store) and stores once, where the drag ends. Cancel stores the colour
+// the dialog was opened with again; every other way of closing (OK, Escape, a tap outside) keeps the
+// colour chosen so far.
 class AccentColorController : public QObject, public QQmlParserStatus {
   Q_OBJECT
   Q_INTERFACES(QQmlParserStatus)
@@ -50,6 +51,9 @@ class AccentColorController : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool dynamicColor READ dynamicColor NOTIFY colorChanged)
   // The palette: {name, shades: [{color, code}]} per Material colour, in the usual order.
   Q_PROPERTY(QVariantList palette READ palette CONSTANT)
+  // The palette colour whose shades hold the shown colour, or -1 when it is none of them (the default
+  // seed colour, a wheel colour).
+  Q_PROPERTY(int paletteIndex READ paletteIndex NOTIFY colorChanged)
 
  public:
   explicit AccentColorController(QObject* parent = nullptr);
@@ -69,6 +73,7 @@ class AccentColorController : public QObject, public QQmlParserStatus {
   QString colorCode() const { return colorCodeText(color()); }
   bool dynamicColor() const;
   QVariantList palette() const;
+  int paletteIndex() const;
   std::optional<QColor> restoreColor() const { return m_restoreColor; }
 
   // A swatch or a typed code: stored (and so shown) at once.
@@ -84,7 +89,7 @@ class AccentColorController : public QObject, public QQmlParserStatus {
   Q_INVOKABLE void toggleDynamicColor() { toggleDynamicColorFlow(); }
   // OK keeps the colour (a wheel colour not yet stored is stored first).
   Q_INVOKABLE void accept() { acceptFlow(); }
-  // Cancel, Escape or a tap outside: the colour before the dialog comes back.
+  // Cancel: the colour before the dialog comes back. (Escape and a tap outside keep the colour, as OK.)
   Q_INVOKABLE void cancel() { cancelFlow(); }
 
   QCoro::Task<> pickFlow(QColor color);

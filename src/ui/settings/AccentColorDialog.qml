@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Calvane
 
-// The accent colour with a live preview: every pick recolours the whole window. OK keeps the colour;
-// Cancel, Escape and a tap outside put back the colour the dialog was opened with.
+// The accent colour with a live preview: every pick recolours the whole window. Cancel puts back the
+// colour the dialog was opened with; OK, Escape and a tap outside keep the colour chosen so far.
 DialogFrame {
     id: dialog
     objectName: "accentColorDialog"
@@ -20,7 +20,8 @@ DialogFrame {
         theme: Theme
     }
 
-    onClosed: if (!accepted) accent.cancel()
+    // Escape or a tap outside: kept, a wheel colour not yet stored included (after Cancel this does nothing).
+    onClosed: if (!accepted) accent.accept()
     // The keyboard starts on the default answer; Tab goes back to the swatches and the colour code.
     firstFocus: okButton
 

@@ -9,7 +9,8 @@ import Calvane
 ColumnLayout {
     id: picker
     property var controller
-    property int selectedColor: 0
+    // The palette colour that holds the shown colour; -1 (no swatch marked, no shades) for any other.
+    readonly property int selectedColor: controller ? controller.paletteIndex : -1
     spacing: 8
     LayoutMirroring.enabled: Tr.rightToLeft
     LayoutMirroring.childrenInherit: true
@@ -70,10 +71,7 @@ ColumnLayout {
                         color: modelData.main
                         border.width: index === picker.selectedColor ? 3 : 0
                         border.color: Colors.contentOnSurface
-                        function choose() {
-                            picker.selectedColor = index
-                            picker.controller.pick(modelData.main)
-                        }
+                        function choose() { picker.controller.pick(modelData.main) }
                         activeFocusOnTab: true
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.name
@@ -91,7 +89,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
                 Repeater {
-                    model: picker.controller ? picker.controller.palette[picker.selectedColor].shades : []
+                    model: picker.controller && picker.selectedColor >= 0 ? picker.controller.palette[picker.selectedColor].shades : []
                     Rectangle {
                         id: shade
                         objectName: "shade_" + index

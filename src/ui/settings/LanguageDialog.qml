@@ -34,7 +34,7 @@ DialogFrame {
             objectName: "editTranslationButton"
             visible: controller.canExport
             Layout.topMargin: 20
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && visible
             ToolTip.text: Tr.text("editTranslation", Tr.revision)
             Accessible.name: ToolTip.text
             FocusRing { cornerRadius: 20 }
@@ -49,13 +49,32 @@ DialogFrame {
     Repeater {
         model: controller.entries
         RadioButton {
+            id: choice
             objectName: "language_" + (modelData.tag === "" ? "system" : modelData.tag)
             Layout.fillWidth: true
             LayoutMirroring.enabled: Tr.rightToLeft
+            LayoutMirroring.childrenInherit: true
+            // Every name beside its button, whichever script it is written in: the list's side, not
+            // the name's own (mirrored in a right-to-left list).
+            contentItem: Label {
+                leftPadding: choice.indicator && !choice.mirrored ? choice.indicator.width + choice.spacing : 0
+                rightPadding: choice.indicator && choice.mirrored ? choice.indicator.width + choice.spacing : 0
+                text: choice.text
+                textFormat: Text.PlainText
+                font: choice.font
+                horizontalAlignment: Text.AlignLeft
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                color: choice.enabled ? Colors.contentOnSurface : Colors.withAlpha(Colors.contentOnSurface, 0.38)
+            }
             ButtonGroup.group: choices
             checked: modelData.selected
             text: modelData.name
             onClicked: controller.selectLocale(modelData.tag)
+            // Up and Down go to the neighbouring language without choosing it; Space or Enter chooses.
+            readonly property bool languageChoice: true
+            Keys.onUpPressed: Ui.focusNeighbour(choice, false, "languageChoice")
+            Keys.onDownPressed: Ui.focusNeighbour(choice, true, "languageChoice")
             Accessible.name: text
             FocusRing { cornerRadius: 8 }
         }

@@ -2,7 +2,7 @@
 
 #include <QCoroSignal>
 #include <QFile>
-#include <QFileDialog>
+#include <QDir>
 #include <QPointer>
 #include <QSaveFile>
 
@@ -13,6 +13,7 @@
 #include "common/Log.h"
 #include "common/Platform.h"
 #include "common/SnackBar.h"
+#include "platform/PictureExport.h"
 #include "i18n/LocaleSettings.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/shell/Navigator.h"
@@ -23,18 +24,10 @@ namespace calvane {
 namespace {
 const QString kLogger = QStringLiteral("LanguageDialog");
 
-// A dialog of its own rather than the static helper: the static one runs a nested event loop, and the
-// server, discovery and the views must go on while the user looks for a folder.
+// The same dialog as the viewer's Save as, opening in the home folder. (Deleting the dialog on close
+// took it before the choice was read, and every export ended as if cancelled.)
 QCoro::Task<std::optional<QString>> systemSaveDialog(QString suggestedName) {
-  QPointer<QFileDialog> dialog = new QFileDialog(nullptr, QString(), suggestedName);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->setFileMode(QFileDialog::AnyFile);
-  dialog->selectFile(suggestedName);
-  dialog->open();
-  const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-  if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) co_return std::nullopt;
-  co_return dialog->selectedFiles().constFirst();
+  return chooseSaveLocation(QDir::homePath(), std::move(suggestedName));
 }
 
 QByteArray readAssetBytes(QString path) {
@@ -147,6 +140,7 @@ QCoro::Task<> LanguageDialogController::exportTranslationFlow() {
   try {
     bytes = seams.readAsset(translationExportAsset(stored));
   } catch (const std::exception& e) {
+    Logger(kLogger).warning(QStringLiteral("Reading the translation failed"), QString::fromUtf8(e.what()));
     showErrorSnackBar(QString::fromUtf8(e.what()));
     co_return;
   }

@@ -25,6 +25,10 @@ PageScaffold {
                 anchors.fill: parent
                 ToolButton {
                     objectName: "backButton"
+                    ToolTip.visible: hovered && visible
+                    ToolTip.text: Tr.text("back", Tr.revision)
+                    Accessible.name: ToolTip.text
+                    FocusRing { cornerRadius: height / 2 }
                     contentItem: Icon { name: "arrowBack"; color: Colors.contentOnSurface }
                     onClicked: Navigator.popRoute(page.routeId)
                 }
@@ -45,10 +49,12 @@ PageScaffold {
             currentIndex: body.currentIndex
             TabButton {
                 objectName: "logTab"
+                FocusRing { cornerRadius: height / 2 }
                 contentItem: Icon { codePoint: 0xE896; color: tabs.currentIndex === 0 ? Colors.primary : Colors.contentOnSurface }
             }
             TabButton {
                 objectName: "infoTab"
+                FocusRing { cornerRadius: height / 2 }
                 contentItem: Icon { name: "infoOutline"; color: tabs.currentIndex === 1 ? Colors.primary : Colors.contentOnSurface }
             }
         }
@@ -130,6 +136,7 @@ PageScaffold {
                 Button {
                     id: copyLogButton
                     objectName: "copyLogButton"
+                    FocusRing { cornerRadius: height / 2 }
                     flat: true
                     enabled: !controller.logEmpty
                     text: Tr.text("copy", Tr.revision)
@@ -138,6 +145,7 @@ PageScaffold {
                 Button {
                     id: clearLogButton
                     objectName: "clearLogButton"
+                    FocusRing { cornerRadius: height / 2 }
                     flat: true
                     enabled: !controller.logEmpty
                     text: Tr.text("clear", Tr.revision)
@@ -171,6 +179,7 @@ PageScaffold {
                 Button {
                     id: copyInfoButton
                     objectName: "copyInfoButton"
+                    FocusRing { cornerRadius: height / 2 }
                     flat: true
                     text: Tr.text("copy", Tr.revision)
                     onClicked: controller.copyInfo()
@@ -178,6 +187,7 @@ PageScaffold {
                 Button {
                     id: resetButton
                     objectName: "resetButton"
+                    FocusRing { cornerRadius: height / 2 }
                     flat: true
                     text: Tr.text("resetAlt", Tr.revision)
                     onClicked: controller.resetApp()

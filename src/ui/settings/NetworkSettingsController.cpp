@@ -87,7 +87,7 @@ NetworkSettingsValues parseNetworkSettings(const NetworkSettingsForm& form) {
 NetworkSettingsSeams defaultNetworkSettingsSeams() {
   NetworkSettingsSeams seams;
   seams.dialogShown = [](int routeId) { return Navigator::instance().isShown(routeId); };
-  seams.closeWithPort = [](int routeId, int port) { Navigator::instance().popRoute(routeId, port); };
+  seams.closeSaved = [](int routeId) { Navigator::instance().popRoute(routeId, true); };
   seams.updateFirewallRules = [](QString portText, QString multicastText) {
     return calvane::updateFirewallRules(std::move(portText), std::move(multicastText));
   };
@@ -145,18 +145,31 @@ void NetworkSettingsController::reportShown() const {
   Logger(kLogger).fine(QStringLiteral("Dialog shown: NetworkSettingsDialog.qml"));
 }
 
-void NetworkSettingsController::showErrors(const NetworkSettingsValues& values) {
-  const QString portError = values.portInvalid ? catalogText("invalidPort") : QString();
+void NetworkSettingsController::showErrors(const NetworkSettingsValues& values, bool onlyClear) {
+  QString portError = values.portInvalid ? catalogText("invalidPort") : QString();
   QString multicastError;
   if (values.multicastGroupInvalid) {
     multicastError = catalogText("invalidMulticastGroup");
   } else if (values.multicastPortInvalid) {
     multicastError = catalogText("invalidPort");
   }
-  if (portError == m_portError && multicastError == m_multicastError) return;
+  QString ipRangeError = values.ipRangeInvalid ? catalogText("invalidIpRange") : QString();
+  if (onlyClear) {
+    if (!portError.isEmpty()) portError = m_portError;
+    if (!multicastError.isEmpty()) multicastError = m_multicastError;
+    if (!ipRangeError.isEmpty()) ipRangeError = m_ipRangeError;
+  }
+  if (portError == m_portError && multicastError == m_multicastError && ipRangeError == m_ipRangeError)
+    return;
   m_portError = portError;
   m_multicastError = multicastError;
+  m_ipRangeError = ipRangeError;
   Q_EMIT errorsChanged();
+}
+
+void NetworkSettingsController::recheck(const QString& portText, const QString& multicastText,
+                                        const QString& ipRangeText) {
+  showErrors(parseNetworkSettings(NetworkSettingsForm{portText, multicastText, ipRangeText}), true);
 }
 
 void NetworkSettingsController::setSaving(bool saving) {
@@ -179,6 +192,8 @@ QCoro::Task<> NetworkSettingsController::saveFlow(NetworkSettingsForm form) {
   // Each write only while the dialog is open: one closed meanwhile keeps what was stored so far.
   const auto shown = [&] { return self && seams.dialogShown(routeId); };
   setSaving(true);
+  // The settings follower applies the stored settings together, once this batch ends.
+  SettingsNotifier::Batch batch = settings->batch();
   try {
     if (!shown()) co_return;
     co_await settings->setPort(values.port);
@@ -207,7 +222,7 @@ QCoro::Task<> NetworkSettingsController::saveFlow(NetworkSettingsForm form) {
     co_return;
   }
   self->setSaving(false);
-  seams.closeWithPort(routeId, values.port);
+  seams.closeSaved(routeId);
 }
 
 QCoro::Task<> NetworkSettingsController::firewallFlow(QString portText, QString multicastText) {

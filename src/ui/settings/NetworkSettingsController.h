@@ -54,7 +54,8 @@ NetworkSettingsValues parseNetworkSettings(const NetworkSettingsForm& form);
 struct NetworkSettingsSeams {
   // The dialog is still open (a save that goes on after it closed stops storing).
   std::function<bool(int routeId)> dialogShown;
-  std::function<void(int routeId, int port)> closeWithPort;
+  // Closes the dialog after a save; its answer says only that it saved.
+  std::function<void(int routeId)> closeSaved;
   std::function<QCoro::Task<ElevationResult>(QString portText, QString multicastText)> updateFirewallRules;
 };
 
@@ -80,6 +81,7 @@ class NetworkSettingsController : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool fullNetScan READ fullNetScan WRITE setFullNetScan NOTIFY switchesChanged)
   Q_PROPERTY(QString portError READ portError NOTIFY errorsChanged)
   Q_PROPERTY(QString multicastError READ multicastError NOTIFY errorsChanged)
+  Q_PROPERTY(QString ipRangeError READ ipRangeError NOTIFY errorsChanged)
   Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
  public:
@@ -105,12 +107,16 @@ class NetworkSettingsController : public QObject, public QQmlParserStatus {
   void setFullNetScan(bool value);
   QString portError() const { return m_portError; }
   QString multicastError() const { return m_multicastError; }
+  QString ipRangeError() const { return m_ipRangeError; }
   bool saving() const { return m_saving; }
 
   // OK, or Enter in a field.
   Q_INVOKABLE void save(const QString& portText, const QString& multicastText, const QString& ipRangeText) {
     saveFlow(NetworkSettingsForm{portText, multicastText, ipRangeText});
   }
+  // A field was edited: the error of each field whose text is now valid goes; none is added before
+  // the next save.
+  Q_INVOKABLE void recheck(const QString& portText, const QString& multicastText, const QString& ipRangeText);
   // The link in the title row, with the fields as they stand (saved or not).
   Q_INVOKABLE void updateFirewallRules(const QString& portText, const QString& multicastText) {
     firewallFlow(portText, multicastText);
@@ -130,7 +136,8 @@ class NetworkSettingsController : public QObject, public QQmlParserStatus {
   void savingChanged();
 
  private:
-  void showErrors(const NetworkSettingsValues& values);
+  // Each field's error for these values; with `onlyClear`, errors shown already can only go.
+  void showErrors(const NetworkSettingsValues& values, bool onlyClear = false);
   void setSaving(bool saving);
 
   std::shared_ptr<SettingsNotifier> m_settings;
@@ -141,6 +148,7 @@ class NetworkSettingsController : public QObject, public QQmlParserStatus {
   bool m_fullNetScan = false;
   QString m_portError;
   QString m_multicastError;
+  QString m_ipRangeError;
   bool m_saving = false;
   int m_routeId = 0;
 };

@@ -14,8 +14,15 @@ DialogFrame {
     function t(key) { return Tr.text(key, Tr.revision) }
     function save() {
         if (!visible) return
+        const byKeys = !okButton.pressed
         network.save(portField.text, multicastField.text, rangeField.text)
+        // The keyboard stays in the dialog: on the first field that keeps it open, else where it was.
+        // (A switched-off field takes no keyboard; OK keeps it then.)
+        const wrong = [[network.portError, portField], [network.multicastError, multicastField],
+                       [network.ipRangeError, rangeField]].find((pair) => pair[0] !== "" && pair[1].enabled)
+        if (wrong) Ui.giveFocus(wrong[1], byKeys ? Qt.TabFocusReason : Qt.OtherFocusReason)
     }
+    function recheck() { network.recheck(portField.text, multicastField.text, rangeField.text) }
 
     NetworkSettingsController { id: network; routeId: dialog.routeId }
 
@@ -61,10 +68,15 @@ DialogFrame {
         property string hint
         property string error
         Layout.fillWidth: true
-        rightPadding: 40
+        // The info button stands at the field's end, the left when mirrored: the text keeps clear of
+        // it and starts at the other side.
+        leftPadding: mirrored ? 40 : 0
+        rightPadding: mirrored ? 0 : 40
+        horizontalAlignment: TextInput.AlignLeft
         selectByMouse: true
         Accessible.name: placeholderText
         onAccepted: dialog.save()
+        onTextEdited: dialog.recheck()
         FocusRing { cornerRadius: 4 }
         FieldInfoButton {
             hint: field.hint
@@ -105,6 +117,16 @@ DialogFrame {
             elide: Text.ElideRight
             font.underline: true
             color: Colors.primary
+            // A link for the keyboard too: Tab reaches it, Enter, Return or Space follow it.
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Link
+            Accessible.name: text
+            Keys.onPressed: (event) => {
+                if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space) return
+                event.accepted = true
+                network.updateFirewallRules(portField.text, multicastField.text)
+            }
+            FocusRing { cornerRadius: 4 }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
@@ -187,12 +209,14 @@ DialogFrame {
         placeholderText: dialog.t("ipRangePlaceholder")
         hint: dialog.t("ipRangeHint")
     }
+    FieldError { objectName: "ipRangeError"; text: network.ipRangeError }
 
     Item { Layout.preferredHeight: 4 }
 
     actions: [
         TextButton { objectName: "networkSettingsCancel"; text: dialog.t("cancel"); onClicked: dialog.finish(undefined) },
         FilledButton {
+            id: okButton
             objectName: "networkSettingsOk"
             text: dialog.t("ok")
             enabled: !network.saving

@@ -17,6 +17,14 @@ ItemDelegate {
     rightPadding: 12
     topPadding: 8
     bottomPadding: 8
+    // A delegate takes no focus of its own: the entries are the page's stops for Tab, and the arrow
+    // keys go to the entry above or below.
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: subtitle ? title + ", " + subtitle : title
+    readonly property bool settingsEntry: true
+    Keys.onUpPressed: Ui.focusNeighbour(entry, false, "settingsEntry")
+    Keys.onDownPressed: Ui.focusNeighbour(entry, true, "settingsEntry")
+    FocusRing { cornerRadius: 12; gap: 0 }
     background: Rectangle {
         radius: 12
         color: entry.down ? Colors.withAlpha(Colors.primary, 0.12)

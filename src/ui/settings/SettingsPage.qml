@@ -26,6 +26,22 @@ PageScaffold {
     }
     property bool firstFrameSeen: false
 
+    // The entry Tab or an arrow key reaches scrolls into sight.
+    Connections {
+        target: page.visible ? page.Window.window : null
+        function onActiveFocusItemChanged() {
+            const item = page.Window.activeFocusItem
+            const flick = scroll.contentItem
+            let inside = item
+            while (inside && inside !== flick) inside = inside.parent
+            if (!inside) return
+            const top = item.mapToItem(flick.contentItem, 0, 0).y
+            if (top < flick.contentY) flick.contentY = Math.max(0, top - 8)
+            else if (top + item.height > flick.contentY + flick.height)
+                flick.contentY = Math.min(flick.contentHeight - flick.height, top + item.height - flick.height + 8)
+        }
+    }
+
     ScrollView {
         id: scroll
         anchors.fill: parent
@@ -157,7 +173,7 @@ PageScaffold {
                 SettingsSwitchEntry {
                     objectName: "closeToTrayEntry"
                     visible: settings.desktop
-                    iconCodePoint: 0xE931  // minimize
+                    iconCodePoint: 0xE863  // autorenew: it goes on once the window is closed
                     title: page.t("keepRunningInBackground")
                     isOn: settings.closeToTray
                     onSwitched: (value) => settings.setCloseToTray(value)

@@ -2,26 +2,23 @@
 
 #include <QCoroTimer>
 #include <QPointer>
-
 #include <chrono>
 #include <exception>
 
 #include "common/Log.h"
 #include "common/Platform.h"
 #include "common/SnackBar.h"
-#include "discovery/NearbyDevicesService.h"
-#include "discovery/ScanService.h"
 #include "gallery/GalleryService.h"
 #include "i18n/LocaleSettings.h"
 #include "platform/Autostart.h"
 #include "protocol/ServerNotifier.h"
 #include "settings/PersistenceService.h"
-#include "settings/ThemeMode.h"
 #include "settings/SettingsNotifier.h"
+#include "settings/ThemeMode.h"
 #include "ui/controls/Detached.h"
+#include "ui/controls/QmlScope.h"
 #include "ui/shell/LinkOpener.h"
 #include "ui/shell/ShellServices.h"
-#include "ui/controls/QmlScope.h"
 #include "ui/welcome/WelcomePageState.h"
 
 namespace calvane {
@@ -57,68 +54,33 @@ QCoro::Task<std::optional<QString>> askTextDialog(Navigator* navigator, QString 
   co_return result->toString();
 }
 
-QCoro::Task<std::optional<int>> networkSettingsDialog(Navigator* navigator) {
+// True when the dialog stored its settings; the settings follower applies them.
+QCoro::Task<bool> networkSettingsDialog(Navigator* navigator) {
   const auto result = co_await navigator->push(RouteKind::dialog, screenView("NetworkSettingsDialog.qml"));
-  if (!result || !result->isValid()) co_return std::nullopt;
-  bool ok = false;
-  const int port = result->toInt(&ok);
-  if (!ok) co_return std::nullopt;
-  co_return port;
-}
-
-QCoro::Task<std::optional<std::pair<QString, int>>> restartServerWith(std::shared_ptr<ServerNotifier> server,
-                                                                      QString alias, int port) {
-  const auto state = co_await server->restartServer(alias, port);
-  if (!state) co_return std::nullopt;
-  co_return std::make_pair(state->alias, state->port);
+  co_return result && result->toBool();
 }
 
 QCoro::Task<> nothing() { co_return; }
 
 QCoro::Task<> sleepMs(int milliseconds) { co_await QCoro::sleepFor(std::chrono::milliseconds(milliseconds)); }
 
-QCoro::Task<> applyNameAndPortFlow(Flow flow, std::optional<QString> name, std::optional<int> port) {
-  const SettingsState current = flow.settings->state();
-  const QString alias = name.value_or(current.deviceName);
-  const int chosenPort = port.value_or(current.port);
-  try {
-    const auto running = co_await flow.seams.restartServer(alias, chosenPort);
-    if (running) {
-      co_await flow.settings->setDeviceName(running->first);
-      co_await flow.settings->setPort(running->second);
-      if (flow.page) Q_EMIT flow.page->settingsChanged();
-    }
-    // Peers knew this computer under its old name or port: forget them and find them again.
-    flow.seams.clearNearbyDevices();
-    co_await flow.seams.restartMulticast();
-    flow.seams.startLightSmartScan();
-  } catch (const std::exception& e) {
-    logWarning(QStringLiteral("Applying the device name and port failed"), e);
-    if (flow.page) showErrorSnackBar(QString::fromUtf8(e.what()));
-  }
-}
-
 QCoro::Task<> deviceNameFlow(Flow flow) {
   const auto text = co_await flow.seams.askText(catalogText("deviceName"), flow.settings->state().deviceName);
   if (!text || text->isEmpty()) co_return;
-  // An unchanged name needs nothing, unless no server runs: then storing it starts one.
+  // An unchanged name needs nothing, unless no server runs: then storing it starts one (the settings
+  // follower restarts the server and discovery after every stored name).
   if (*text == flow.settings->state().deviceName && flow.server->isRunning()) co_return;
   try {
     co_await flow.settings->setDeviceName(*text);
   } catch (const std::exception& e) {
     logWarning(QStringLiteral("Failed to save the device name"), e);
     if (flow.page) showErrorSnackBar(QString::fromUtf8(e.what()));
-    co_return;
   }
-  const std::optional<QString> name = *text;
-  co_await applyNameAndPortFlow(flow, name, std::nullopt);
 }
 
 QCoro::Task<> portFlow(Flow flow) {
-  const auto port = co_await flow.seams.editNetworkSettings();
-  if (!port) co_return;
-  const std::optional<int> chosen = *port;
-  co_await applyNameAndPortFlow(flow, std::nullopt, chosen);
+  // The dialog stores what the user confirmed; the settings follower applies it.
+  co_await flow.seams.editNetworkSettings();
 }
 
 QCoro::Task<> themeFlow(Flow flow, ThemeMode mode) {
@@ -185,15 +147,6 @@ SettingsPageSeams defaultSettingsPageSeams(state::Container& container, Navigato
   SettingsPageSeams seams;
   seams.askText = [nav](QString title, QString text) { return askTextDialog(nav, std::move(title), std::move(text)); };
   seams.editNetworkSettings = [nav] { return networkSettingsDialog(nav); };
-  seams.restartServer = [c](QString alias, int port) {
-    return restartServerWith(c->readShared(serverProvider), std::move(alias), port);
-  };
-  // Discovery is read when a step needs it, not when the page is built.
-  seams.clearNearbyDevices = [c] { c->read(nearbyDevicesProvider).clearAll(); };
-  seams.restartMulticast = [c] { return c->read(nearbyDevicesProvider).restartMulticast(); };
-  seams.startLightSmartScan = [c] {
-    runDetached(c->read(scanProvider).smartScan(true), kLogger, QStringLiteral("Scan failed"));
-  };
   seams.applyAutostart = [](bool enabled) { return calvane::applyAutostart(enabled); };
   seams.wait = [](int milliseconds) { return sleepMs(milliseconds); };
   seams.updateSystemUiStyle = [c, nav] {
@@ -329,11 +282,6 @@ QCoro::Task<> SettingsPageController::deviceNameStep() {
 QCoro::Task<> SettingsPageController::portStep() {
   if (!m_settings) return nothing();
   return portFlow(Flow{this, m_seams, m_settings, m_server});
-}
-
-QCoro::Task<> SettingsPageController::applyNameAndPort(std::optional<QString> name, std::optional<int> port) {
-  if (!m_settings) return nothing();
-  return applyNameAndPortFlow(Flow{this, m_seams, m_settings, m_server}, std::move(name), port);
 }
 
 QCoro::Task<> SettingsPageController::themeStep(ThemeMode mode) {

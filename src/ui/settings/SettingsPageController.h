@@ -40,20 +40,14 @@ QColor seedColor(const std::optional<QColor>& stored, const std::optional<Dynami
 QUrl makerFeedbackUrl();
 QUrl makerHomepageUrl();
 
-// What the settings page does outside itself; the defaults use the navigator, the server, discovery,
-// the platform and the gallery. Tests replace them (the page's own copy, or the provider).
+// What the settings page does outside itself; the defaults use the navigator, the platform and the
+// gallery. Tests replace them (the page's own copy, or the provider). A stored name, port or discovery
+// setting is applied by the settings follower, not by the page.
 struct SettingsPageSeams {
   // TextInputDialog: the trimmed text, or nullopt when cancelled or dismissed.
   std::function<QCoro::Task<std::optional<QString>>(QString title, QString initialText)> askText;
-  // NetworkSettingsDialog: the port it stored, or nullopt when it closed without saving.
-  std::function<QCoro::Task<std::optional<int>>()> editNetworkSettings;
-  // ServerNotifier.restartServer: the running server's alias and port, or nullopt when none came
-  // back. Throws what the start throws.
-  std::function<QCoro::Task<std::optional<std::pair<QString, int>>>(QString alias, int port)> restartServer;
-  std::function<void()> clearNearbyDevices;
-  std::function<QCoro::Task<bool>()> restartMulticast;
-  // ScanService.smartScan with light set; nobody waits for it.
-  std::function<void()> startLightSmartScan;
+  // NetworkSettingsDialog: true when it stored its settings, false when it closed without saving.
+  std::function<QCoro::Task<bool>()> editNetworkSettings;
   // The operating system's start entry; false when it could not be brought in line.
   std::function<QCoro::Task<bool>(bool enabled)> applyAutostart;
   std::function<QCoro::Task<>(int milliseconds)> wait;
@@ -151,7 +145,6 @@ class SettingsPageController : public QObject, public QQmlParserStatus {
 
   QCoro::Task<> deviceNameStep();
   QCoro::Task<> portStep();
-  QCoro::Task<> applyNameAndPort(std::optional<QString> name, std::optional<int> port);
   QCoro::Task<> themeStep(ThemeMode mode);
   QCoro::Task<> autostartStep(bool enabled);
 

@@ -10,10 +10,15 @@ SettingsEntry {
     property bool isOn: false
     signal switched(bool value)
     onClicked: entry.switched(!entry.isOn)
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: isOn
 
     Switch {
         id: toggle
         objectName: "entrySwitch"
+        // The entry is the stop for Tab and turns the switch; a second stop would say the same.
+        focusPolicy: Qt.NoFocus
         checked: entry.isOn
         onToggled: {
             // The stored value decides; the switch follows it once the store publishes.

@@ -23,8 +23,12 @@ SettingsEntry {
             required property int index
             objectName: "themeButton" + index
             checkable: false
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && visible
             ToolTip.text: Tr.text(modelData.key, Tr.revision)
+            Accessible.name: ToolTip.text
+            Accessible.checkable: true
+            Accessible.checked: index === entry.currentIndex
+            FocusRing { cornerRadius: 20; gap: 2 }
             background: Rectangle {
                 implicitWidth: 40
                 implicitHeight: 40

@@ -29,10 +29,18 @@ ColumnLayout {
     }
     Item { visible: !drawer.asDrawer; Layout.preferredHeight: 12 }
 
+    // Gives the keyboard to the tab's entry (the drawer opened from the keyboard starts on the tab shown).
+    function focusEntry(index, reason) {
+        const row = entries.itemAt(index)
+        if (row) Ui.giveFocus(row.entry, reason)
+    }
+
     Repeater {
+        id: entries
         model: drawer.tabs.length
         delegate: ColumnLayout {
             required property int index
+            readonly property Item entry: tabEntry
             Layout.fillWidth: true
             spacing: 0
             Divider {
@@ -41,6 +49,7 @@ ColumnLayout {
                 indent: 28
             }
             DrawerEntry {
+                id: tabEntry
                 Layout.fillWidth: true
                 objectName: "drawerEntry" + index
                 label: Tr.text(drawer.tabs[index].key, Tr.revision)
@@ -75,7 +84,13 @@ ColumnLayout {
         Layout.leftMargin: 12
         Layout.rightMargin: 12
         implicitHeight: 56
+        // A delegate takes no focus of its own; these are the tabs' only way from the keyboard.
+        focusPolicy: Qt.StrongFocus
         Accessible.name: label
+        Accessible.role: Accessible.PageTab
+        readonly property bool navigationEntry: true
+        Keys.onUpPressed: Ui.focusNeighbour(entry, false, "navigationEntry")
+        Keys.onDownPressed: Ui.focusNeighbour(entry, true, "navigationEntry")
         FocusRing { cornerRadius: 28; gap: 0 }
         background: Rectangle {
             radius: 28

@@ -77,8 +77,10 @@ Item {
                 RowLayout {
                     anchors.fill: parent
                     ToolButton {
+                        id: menuButton
                         objectName: "menuButton"
-                        ToolTip.visible: hovered
+                        // Not over the drawer it opened: the pointer that rested here is on the drawer's scrim now.
+                        ToolTip.visible: hovered && visible && !drawer.visible
                         ToolTip.text: Tr.text("menu", Tr.revision)
                         Accessible.name: ToolTip.text
                         FocusRing { cornerRadius: 20 }
@@ -95,7 +97,7 @@ Item {
                     }
                     ToolButton {
                         objectName: home.controller && home.controller.serverError ? "serverErrorButton" : "settingsButton"
-                        ToolTip.visible: hovered
+                        ToolTip.visible: hovered && visible
                         ToolTip.text: home.controller && home.controller.serverError ? Tr.text("error", Tr.revision) : Tr.text("settings", Tr.revision)
                         Accessible.name: ToolTip.text
                         FocusRing { cornerRadius: 20 }
@@ -176,7 +178,7 @@ Item {
                 anchors.bottomMargin: 16 + (home.compact ? bottomBar.height : 0) + SnackBars.barHeight
                 Behavior on anchors.bottomMargin { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
                 highlighted: true
-                ToolTip.visible: hovered
+                ToolTip.visible: hovered && visible
                 ToolTip.text: tab === 0 ? Tr.text("quickOptions", Tr.revision)
                             : tab === 1 ? (zoomed ? Tr.text("zoomOut", Tr.revision) : Tr.text("zoomIn", Tr.revision))
                             : Tr.text("add", Tr.revision)
@@ -197,12 +199,16 @@ Item {
                 }
             }
 
+            // Shown while files are dragged over the window, and while a long import copies them (with
+            // its count and a cancel that keeps what has been copied).
             Rectangle {
                 id: dropOverlay
                 objectName: "dropOverlay"
                 anchors.fill: pages
-                visible: home.controller && home.controller.isDragging
+                visible: (home.controller && home.controller.isDragging) || Shell.importing
                 color: Colors.surface
+                // Taps and wheels stay on the overlay while it shows.
+                MouseArea { anchors.fill: parent; enabled: Shell.importing; onWheel: (wheel) => wheel.accepted = true }
                 ColumnLayout {
                     anchors.centerIn: parent
                     spacing: 30
@@ -213,6 +219,30 @@ Item {
                         text: Tr.text("addImagesToGallery", Tr.revision)
                         textFormat: Text.PlainText
                         font.pixelSize: 22
+                    }
+                    ColumnLayout {
+                        objectName: "importProgress"
+                        visible: Shell.importing && !(home.controller && home.controller.isDragging)
+                        Layout.alignment: Qt.AlignHCenter
+                        spacing: 12
+                        RoundedProgressBar {
+                            Layout.alignment: Qt.AlignHCenter
+                            implicitWidth: 240
+                            value: Shell.importTotal > 0 ? Shell.importDone / Shell.importTotal : 0
+                        }
+                        Label {
+                            objectName: "importCount"
+                            Layout.alignment: Qt.AlignHCenter
+                            text: Shell.importDone.toLocaleString(Tr.locale, "f", 0) + " / "
+                                  + Shell.importTotal.toLocaleString(Tr.locale, "f", 0)
+                            textFormat: Text.PlainText
+                        }
+                        TextButton {
+                            objectName: "importCancel"
+                            Layout.alignment: Qt.AlignHCenter
+                            text: Tr.text("cancel", Tr.revision)
+                            onClicked: Shell.cancelImport()
+                        }
                     }
                 }
             }
@@ -228,7 +258,14 @@ Item {
         height: home.height
         background: Rectangle { color: Colors.surfaceContainerLow }
         Overlay.modal: Scrim {}
+        focus: true
+        // Opened from the keyboard, the drawer starts on the tab shown, with its ring.
+        property bool byKeys: false
+        onAboutToShow: byKeys = menuButton.visualFocus
+        onOpened: drawerList.focusEntry(home.controller ? home.controller.currentTab : 0,
+                                        byKeys ? Qt.TabFocusReason : Qt.OtherFocusReason)
         HomeNavigationDrawer {
+            id: drawerList
             // A drawer lives on the overlay, outside the window's mirrored tree.
             LayoutMirroring.enabled: Tr.rightToLeft
             LayoutMirroring.childrenInherit: true

@@ -6,6 +6,7 @@
 #include <QJSEngine>
 #include <QPointer>
 
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 #include <utility>
@@ -72,7 +73,9 @@ QCoro::Task<std::optional<QVariant>> Navigator::push(RouteKind kind, QUrl source
 
 int Navigator::open(RouteKind kind, const QUrl& source, const QVariantMap& properties, ResultCallback onResult) {
   const int id = m_nextId++;
-  m_routes.push_back(Route{id, kind, source, true, std::move(onResult)});
+  Route route{id, kind, source, true, std::move(onResult)};
+  route.holdsUserWork = kind != RouteKind::page;
+  m_routes.push_back(std::move(route));
   kLog.fine(QStringLiteral("Route opened: ") + source.fileName());
   QVariantMap props = properties;
   props.insert(QStringLiteral("routeId"), id);
@@ -139,6 +142,15 @@ void Navigator::popToFirst() {
 void Navigator::setKeptOnPopToFirst(int routeId, bool kept) {
   for (auto& route : m_routes)
     if (route.id == routeId) route.keptOnPopToFirst = kept;
+}
+
+void Navigator::setHoldsUserWork(int routeId, bool holds) {
+  for (auto& route : m_routes)
+    if (route.id == routeId) route.holdsUserWork = holds;
+}
+
+bool Navigator::holdsUserWork() const {
+  return std::any_of(m_routes.cbegin(), m_routes.cend(), [](const Route& route) { return route.holdsUserWork; });
 }
 
 bool Navigator::maybePop() {

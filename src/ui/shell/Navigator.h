@@ -69,6 +69,11 @@ class Navigator : public QObject {
   Q_INVOKABLE void popToFirst();
   // A route that popToFirst leaves open (a question a peer waits on must be answered by the user).
   Q_INVOKABLE void setKeptOnPopToFirst(int routeId, bool kept);
+  // A route the user may be answering or editing in: every dialog and sheet (the editor is a dialog)
+  // unless it says otherwise, as the viewer, a dialog only to be drawn over its opener, does.
+  Q_INVOKABLE void setHoldsUserWork(int routeId, bool holds);
+  // Such a route is open anywhere in the stack: closing it would throw the user's answer or edit away.
+  bool holdsUserWork() const;
   // Escape: closes the topmost route unless it refuses (setPoppable false) or only home is left.
   Q_INVOKABLE bool maybePop();
   // A route that must not close on Escape/back (its page handles that itself).
@@ -113,6 +118,7 @@ class Navigator : public QObject {
     bool poppable = true;
     ResultCallback onResult;
     bool keptOnPopToFirst = false;
+    bool holdsUserWork = false;
   };
   int openWithJs(RouteKind kind, const QUrl& source, const QVariantMap& properties, const QJSValue& onResult);
   void close(std::size_t index, std::optional<QVariant> result);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,10 @@ class ShellServices : public QObject {
   Q_OBJECT
   // The HTTPS server is listening. The owner of the server keeps this in step with its state.
   Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverRunningChanged)
+  // A drop import that takes its time: how many of its files have been handled so far.
+  Q_PROPERTY(bool importing READ importing NOTIFY importProgressChanged)
+  Q_PROPERTY(int importDone READ importDone NOTIFY importProgressChanged)
+  Q_PROPERTY(int importTotal READ importTotal NOTIFY importProgressChanged)
 
  public:
   using Step = std::function<QCoro::Task<>()>;
@@ -43,11 +48,27 @@ class ShellServices : public QObject {
   bool serverRunning() const { return m_serverRunning; }
   Q_INVOKABLE void setServerRunning(bool running);
 
+  bool importing() const { return m_importing; }
+  int importDone() const { return m_importDone; }
+  int importTotal() const { return m_importTotal; }
+  // An import starts: the flag its copies watch; a cancel sets it.
+  std::shared_ptr<std::atomic_bool> beginImport();
+  // Shown as running while done < total.
+  void setImportProgress(int done, int total);
+  void endImport(const std::shared_ptr<std::atomic_bool>& cancelled);
+  // Stops the running import after the file being copied; what was copied stays.
+  Q_INVOKABLE void cancelImport();
+
  Q_SIGNALS:
   void serverRunningChanged();
+  void importProgressChanged();
 
  private:
   bool m_serverRunning = false;
+  bool m_importing = false;
+  int m_importDone = 0;
+  int m_importTotal = 0;
+  std::shared_ptr<std::atomic_bool> m_importCancel;
 };
 
 // "Shell" in QML: the container's services (the engine's scope). A wrapper, since Qt 6.4 makes a default-constructible singleton with its

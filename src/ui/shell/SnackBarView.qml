@@ -98,6 +98,9 @@ Item {
             Button {
                 objectName: "snackBarAction"
                 visible: view.presenter.hasAction
+                Accessible.name: text
+                // On the inverse surface: the ring in the colour of the bar's own action.
+                FocusRing { cornerRadius: height / 2; border.color: Colors.inversePrimary }
                 text: view.presenter.actionLabel
                 flat: true
                 // The flat button's own text colour is dark on the dark bar; the scheme's inverse
@@ -115,6 +118,8 @@ Item {
             ToolButton {
                 objectName: "snackBarClose"
                 visible: view.presenter.showCloseIcon
+                Accessible.name: Tr.text("close", Tr.revision)
+                FocusRing { cornerRadius: height / 2; border.color: Colors.inversePrimary }
                 contentItem: Icon { name: "close"; color: bar.contentColor }
                 onClicked: view.presenter.dismiss(view.presenter.serial)
             }

@@ -5,6 +5,8 @@
 
 #if defined(_WIN32)
 #include "platform/windows/DynamicColorsWindows.h"
+#elif defined(Q_OS_LINUX)
+#include "platform/linux/DesktopAppearance.h"
 #endif
 
 namespace calvane {
@@ -33,11 +35,21 @@ QString currentErrorText() {
 
 }  // namespace
 
+#if defined(Q_OS_LINUX)
+std::optional<color::Argb> accentFrom(const DesktopAppearance& appearance) {
+  const std::optional<QColor> accent = appearance.accentColor();
+  if (!accent) return std::nullopt;
+  return static_cast<color::Argb>(accent->rgba()) | 0xff000000u;
+}
+#endif
+
 DynamicColorsSource systemDynamicColorsSource() {
   DynamicColorsSource source;
   source.corePalette = [] { return std::optional<SchemePalettes>(); };
 #if defined(_WIN32)
   source.accentColor = [] { return win::readSystemAccentColor(); };
+#elif defined(Q_OS_LINUX)
+  source.accentColor = [] { return accentFrom(DesktopAppearance::system()); };
 #else
   source.accentColor = [] { return std::optional<color::Argb>(); };
 #endif

@@ -23,8 +23,13 @@ struct DynamicColorsSource {
   std::function<std::optional<color::Argb>()> accentColor;     // one accent colour (Windows)
 };
 
-// This platform's source: on Windows the accent colour; Linux has no system accent, so nothing.
+// This platform's source: on Windows the accent colour; on Linux the accent colour that the desktop
+// portal offers (DesktopAppearance::system()), where it offers one.
 DynamicColorsSource systemDynamicColorsSource();
+
+class DesktopAppearance;
+// The desktop portal's accent colour as an opaque colour, when it offers one.
+std::optional<color::Argb> accentFrom(const DesktopAppearance& appearance);
 
 // The core palette's light scheme when there is one, else the seed scheme of the accent colour, else
 // nothing. Never throws: each step prints one diagnostic line (through `print`, standard output by

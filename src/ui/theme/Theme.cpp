@@ -5,6 +5,9 @@
 #include <numbers>
 
 #include "ui/controls/QmlScope.h"
+#if defined(Q_OS_LINUX)
+#include "platform/linux/DesktopAppearance.h"
+#endif
 #include "ui/theme/ThemeChoice.h"
 
 namespace calvane {
@@ -75,16 +78,23 @@ void Theme::followSettings(state::Notifier<SettingsState>& settings) {
       true);
 }
 
-void Theme::trackPlatformBrightness() {
+void Theme::trackPlatformBrightness(DesktopAppearance* appearance) {
   qGuiApp->installEventFilter(this);
-  setPlatformBrightness(calvane::platformBrightness());
+#if defined(Q_OS_LINUX)
+  m_appearance = appearance ? appearance : &DesktopAppearance::system();
+  connect(m_appearance, &DesktopAppearance::changed, this,
+          [this] { setPlatformBrightness(calvane::platformBrightness(m_appearance)); });
+#else
+  m_appearance = appearance;
+#endif
+  setPlatformBrightness(calvane::platformBrightness(m_appearance));
 }
 
 bool Theme::eventFilter(QObject* watched, QEvent* event) {
   // A filter on the application sees every object's events: the palette change arrives at the
   // application, the system's theme change at each window.
   if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange) {
-    setPlatformBrightness(calvane::platformBrightness());
+    setPlatformBrightness(calvane::platformBrightness(m_appearance));
   }
   return QObject::eventFilter(watched, event);
 }

@@ -112,8 +112,9 @@ class Theme : public QObject {
   void setLocale(AppLocale locale);
   // Takes theme mode and primary colour from the settings now and on every change.
   void followSettings(state::Notifier<SettingsState>& settings);  // the SettingsNotifier
-  // Re-reads platformBrightness() whenever the platform's palette or theme changes.
-  void trackPlatformBrightness();
+  // Re-reads the platform's brightness whenever the platform's palette or theme changes, or the
+  // desktop's stated preference does (`appearance`, the system's when not given; Linux only).
+  void trackPlatformBrightness(DesktopAppearance* appearance = nullptr);
 
   ThemeMode themeMode() const { return m_themeMode; }
   Brightness platformBrightness() const { return m_platformBrightness; }
@@ -216,6 +217,7 @@ class Theme : public QObject {
   std::optional<std::optional<QColor>> m_preview;
   std::optional<DynamicColors> m_dynamicColors;
   Brightness m_platformBrightness = Brightness::light;
+  DesktopAppearance* m_appearance = nullptr;
   AppLocale m_locale = AppLocale::en;
   ThemeData m_light;
   ThemeData m_dark;

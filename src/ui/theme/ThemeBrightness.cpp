@@ -8,6 +8,8 @@
 
 #if defined(_WIN32)
 #include "platform/windows/ThemeBrightnessWindows.h"
+#elif defined(Q_OS_LINUX)
+#include "platform/linux/DesktopAppearance.h"
 #endif
 
 namespace calvane {
@@ -24,6 +26,28 @@ bool isDesktopPlatform(TargetPlatform platform) {
 Brightness platformBrightness() {
 #if defined(_WIN32)
   if (auto dark = win::appsUseDarkTheme()) return *dark ? Brightness::dark : Brightness::light;
+  return platformBrightness(nullptr);
+#elif defined(Q_OS_LINUX)
+  return platformBrightness(&DesktopAppearance::system());
+#else
+  return platformBrightness(nullptr);
+#endif
+}
+
+Brightness platformBrightness(const DesktopAppearance* appearance) {
+#if defined(Q_OS_LINUX)
+  if (appearance) {
+    switch (appearance->scheme()) {
+      case DesktopAppearance::Scheme::dark:
+        return Brightness::dark;
+      case DesktopAppearance::Scheme::light:
+        return Brightness::light;
+      case DesktopAppearance::Scheme::noPreference:
+        break;
+    }
+  }
+#else
+  Q_UNUSED(appearance);
 #endif
   const QColor window = QGuiApplication::palette().color(QPalette::Window);
   return window.lightness() < 128 ? Brightness::dark : Brightness::light;

@@ -11,9 +11,14 @@
 
 namespace calvane {
 
+class DesktopAppearance;
+
 // The platform's own light or dark mode. Windows: the apps' mode of the personalisation settings.
-// Elsewhere (Qt 6.4 has no colour-scheme query) the brightness of the platform palette's window colour.
+// Linux: the desktop portal's colour scheme when it states one (DesktopAppearance::system()).
+// Otherwise (Qt 6.4 has no colour-scheme query) the brightness of the platform palette's window colour.
 Brightness platformBrightness();
+// The same with the desktop's preference read from `appearance` (none: the palette decides).
+Brightness platformBrightness(const DesktopAppearance* appearance);
 
 // Draws the window's title bar light or dark. Windows only (through the window manager); a no-op on
 // other platforms, whose frames follow the desktop's theme. Throws std::runtime_error on failure.

@@ -17,6 +17,12 @@ Popup {
 
     // White icons with a dark rim, so they read over a white picture as well as a dark one.
     component ShadedIcon: Icon { color: "white"; style: Text.Outline; styleColor: "#8A000000" }
+    // The focus ring in the primary colour's light tone, which reads on the dark veil in both themes.
+    component ViewerRing: FocusRing {
+        cornerRadius: height / 2
+        border.color: Colors.dark ? Colors.primary : Colors.inversePrimary
+        border.width: 3
+    }
 
     parent: Overlay.overlay
     x: 0
@@ -177,15 +183,23 @@ Popup {
         Item {
             anchors.fill: parent
 
+            // The title row's own scrim: dark enough that the title and the date reach 4.5:1 over a
+            // white page behind the veil, or a white picture, and fading out below the row.
             Rectangle {
                 objectName: "viewerTopScrim"
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
-                height: topBar.height + 16
+                height: topBar.height
+                color: Qt.rgba(0, 0, 0, 0.72)
+            }
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                y: topBar.height
+                height: 16
                 gradient: Gradient {
-                    GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.8) }
-                    GradientStop { position: 0.6; color: Qt.rgba(0, 0, 0, 0.5) }
+                    GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.72) }
                     GradientStop { position: 1; color: "transparent" }
                 }
             }
@@ -211,9 +225,11 @@ Popup {
                 spacing: 0
                 ToolButton {
                     objectName: "viewerClose"
+                    Accessible.name: ToolTip.text
+                    ViewerRing {}
                     Layout.preferredWidth: 56
                     Layout.preferredHeight: 56
-                    ToolTip.visible: hovered
+                    ToolTip.visible: hovered && visible
                     ToolTip.text: Tr.text("close", Tr.revision)
                     contentItem: ShadedIcon { name: "close" }
                     onClicked: viewer.controller.close("")
@@ -246,6 +262,8 @@ Popup {
                 ToolButton {
                     id: menuButton
                     objectName: "viewerMenu"
+                    Accessible.name: ToolTip.text
+                    ViewerRing {}
                     Layout.preferredWidth: 56
                     Layout.preferredHeight: 56
                     ToolTip.visible: hovered && !menu.visible
@@ -286,6 +304,8 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 ToolButton {
                     objectName: "viewerPrevious"
+                    // The arrow keys turn the pages; Tab passes these by.
+                    focusPolicy: Qt.NoFocus
                     readonly property bool shown: viewer.controller && viewer.controller.canPrevious && viewer.controlsVisible
                     padding: 20
                     enabled: viewer.controller && viewer.controller.canPrevious
@@ -304,6 +324,8 @@ Popup {
                 Item { Layout.fillWidth: true }
                 ToolButton {
                     objectName: "viewerNext"
+                    // The arrow keys turn the pages; Tab passes these by.
+                    focusPolicy: Qt.NoFocus
                     readonly property bool shown: viewer.controller && viewer.controller.canNext && viewer.controlsVisible
                     padding: 20
                     enabled: viewer.controller && viewer.controller.canNext
@@ -324,27 +346,33 @@ Popup {
                 anchors.bottom: parent.bottom
                 ToolButton {
                     objectName: "viewerShare"
+                    Accessible.name: ToolTip.text
+                    ViewerRing {}
                     padding: 20
-                    ToolTip.visible: hovered
+                    ToolTip.visible: hovered && visible
                     ToolTip.text: Tr.text("share", Tr.revision)
                     contentItem: ShadedIcon { codePoint: 0xE80D; size: 40 }  // share
                     onClicked: viewer.controller.share()
                 }
                 ToolButton {
                     objectName: "viewerEdit"
+                    Accessible.name: ToolTip.text
+                    ViewerRing {}
                     padding: 20
                     // One edit is saved at a time.
                     enabled: viewer.controller && viewer.controller.canEdit && !viewer.controller.busy
-                    ToolTip.visible: hovered
+                    ToolTip.visible: hovered && visible
                     ToolTip.text: Tr.text("edit", Tr.revision)
                     contentItem: ShadedIcon { name: "edit"; size: 40; color: parent.enabled ? "white" : "grey" }
                     onClicked: viewer.controller.edit()
                 }
                 ToolButton {
                     objectName: "viewerMoveToTrash"
+                    Accessible.name: ToolTip.text
+                    ViewerRing {}
                     padding: 20
                     enabled: viewer.controller && !viewer.controller.busy
-                    ToolTip.visible: hovered
+                    ToolTip.visible: hovered && visible
                     ToolTip.text: Tr.text("moveToTrash", Tr.revision)
                     contentItem: ShadedIcon { name: "delete"; size: 40 }
                     onClicked: viewer.controller.moveToTrash()
@@ -390,7 +418,12 @@ Popup {
                                 implicitWidth: Math.max(150, implicitContentWidth + leftPadding + rightPadding)
                                 implicitHeight: 50
                                 flat: true
-                                background: Rectangle { radius: 25; color: "#8A000000" }
+                                Accessible.name: Tr.text(modelData.key, Tr.revision)
+                                background: Rectangle {
+                                    radius: 25
+                                    color: "#8A000000"
+                                    ViewerRing { target: parent.parent; cornerRadius: 25 }
+                                }
                                 contentItem: RowLayout {
                                     spacing: 8
                                     Icon { name: modelData.icon; color: "white" }

@@ -1,7 +1,6 @@
 #include "ui/viewer/ImageViewerController.h"
 
 #include <QCoroTimer>
-#include <QImageReader>
 #include <QMarginsF>
 #include <QPointer>
 #include <QTimer>
@@ -16,9 +15,10 @@
 #include "common/SnackBar.h"
 #include "gallery/GalleryService.h"
 #include "i18n/LocaleSettings.h"
+#include "imaging/PictureDecode.h"
 #include "ui/controls/Detached.h"
 #include "ui/controls/ImageCache.h"
-#include "ui/controls/KeyedListModel.h"
+#include "ui/controls/GalleryItemsModel.h"
 #include "ui/shell/Navigator.h"
 #include "ui/controls/SharedControls.h"
 #include "ui/viewer/PictureActions.h"
@@ -55,11 +55,9 @@ QCoro::Task<bool> confirmDialog(Navigator* navigator, QString title, QString mes
 // The crop editor over the picture, on the navigator; its result is the user's operations.
 QCoro::Task<std::optional<ImageEditOperations>> cropEditor(Navigator* navigator, QString path, QString version,
                                                            QString heroTag) {
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  QSize size = reader.size();
-  if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) size.transpose();
-  if (!size.isValid()) co_return std::nullopt;
+  const QSize size = readPictureSize(path);
+  // A picture too large to decode cannot be shown in the editor either.
+  if (!size.isValid() || !pictureSizeAllowed(size)) co_return std::nullopt;
   QVariantMap properties;
   properties.insert(QStringLiteral("source"), ImageCache::sourceFor(path) + version);
   properties.insert(QStringLiteral("imageSize"), size);
@@ -83,8 +81,9 @@ ImageViewerController::ImageViewerController(state::Container& container, Naviga
       m_navigator(navigator),
       m_gallery(container.readShared(galleryProvider)),
       m_data(std::make_shared<ImageViewerData>(std::move(data))),
-      m_model(std::make_unique<KeyedListModel>(
-          QStringList{QStringLiteral("id"), QStringLiteral("source"), QStringLiteral("heroTag")}, QStringLiteral("id"))) {
+      m_model(std::make_unique<GalleryItemsModel>(
+          QStringList{QStringLiteral("id"), QStringLiteral("source"), QStringLiteral("heroTag")},
+          [this](const GalleryItem& item, const QString& role) { return pageRole(item, role); })) {
   Navigator* nav = &navigator;
   m_seams.confirm = [nav](QString title, QString message) { return confirmDialog(nav, std::move(title), std::move(message)); };
   m_seams.pathOf = [gallery = m_gallery](const GalleryItem& item) { return gallery->itemPath(item); };
@@ -152,6 +151,9 @@ void ImageViewerController::edit() {
 void ImageViewerController::setRouteId(int routeId) {
   if (m_routeId == routeId) return;
   m_routeId = routeId;
+  // Drawn as a dialog over its opener, but nothing in it is lost when it closes: a received picture
+  // may close it and show itself (its own questions and the editor are routes of their own).
+  m_navigator.setHoldsUserWork(routeId, false);
   Q_EMIT routeIdChanged();
 }
 
@@ -177,22 +179,24 @@ QString ImageViewerController::daysLeftText() const {
   return texts()->plural(QStringLiteral("daysLeftUntilDeleted"), days);
 }
 
-void ImageViewerController::refreshPages() {
-  QList<QVariantMap> rows;
-  rows.reserve(m_data->items.size());
-  for (const auto& item : m_data->items) {
-    // The version tells an edited picture from the one cached before the edit; while an edit is
-    // saved its page shows the result from memory.
-    QString source = m_actions ? m_actions->editedSource(item.id) : QString();
-    if (source.isEmpty()) {
-      source = ImageCache::sourceFor(m_seams.pathOf ? m_seams.pathOf(item) : item.fileName) +
-               QStringLiteral("?v=%1").arg(item.version);
-    }
-    rows.append({{QStringLiteral("id"), item.id},
-                 {QStringLiteral("source"), source},
-                 {QStringLiteral("heroTag"), m_data->heroTag.value_or(item.id)}});
+QVariant ImageViewerController::pageRole(const GalleryItem& item, const QString& role) const {
+  if (role == QStringLiteral("id")) return item.id;
+  if (role == QStringLiteral("heroTag")) return m_data->heroTag.value_or(item.id);
+  // The version tells an edited picture from the one cached before the edit; while an edit is saved
+  // its page shows the result from memory.
+  QString source = m_actions ? m_actions->editedSource(item.id) : QString();
+  if (source.isEmpty()) {
+    source = ImageCache::sourceFor(m_seams.pathOf ? m_seams.pathOf(item) : item.fileName) +
+             QStringLiteral("?v=%1").arg(item.version);
   }
-  m_model->setRows(rows);
+  return source;
+}
+
+void ImageViewerController::refreshPages() {
+  // The rows' values are read when a page is built, so a list of every picture of a sender costs
+  // nothing per picture here.
+  m_model->setItems(m_data->items);
+  m_model->rolesChanged();
   Q_EMIT currentChanged();
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #include <exception>
 #include <functional>
@@ -17,7 +18,7 @@
 namespace calvane {
 
 class GalleryService;
-class KeyedListModel;
+class GalleryItemsModel;
 class Navigator;
 class PictureActions;
 struct PictureActionSeams;
@@ -64,7 +65,7 @@ class ImageViewerController : public QObject {
   PictureActionSeams& actionSeams();
   PictureActions& actions() { return *m_actions; }
   const ImageViewerData& data() const { return *m_data; }
-  KeyedListModel& model() const { return *m_model; }
+  GalleryItemsModel& model() const { return *m_model; }
   QObject* pagesModel() const;
 
   int routeId() const { return m_routeId; }
@@ -133,6 +134,7 @@ class ImageViewerController : public QObject {
   void jumpTo(int page);
   void setCurrent(int index);
   void refreshPages();
+  QVariant pageRole(const GalleryItem& item, const QString& role) const;
   void preloadAt(int index);
   bool shown() const;
   void showNotice(const QString& text, bool withUndo);
@@ -144,7 +146,7 @@ class ImageViewerController : public QObject {
   std::shared_ptr<GalleryService> m_gallery;
   std::shared_ptr<ImageViewerData> m_data;
   ImageViewerSeams m_seams;
-  std::unique_ptr<KeyedListModel> m_model;
+  std::unique_ptr<GalleryItemsModel> m_model;
   PictureActions* m_actions = nullptr;
   int m_routeId = 0;
   int m_current = 0;

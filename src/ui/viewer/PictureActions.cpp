@@ -3,7 +3,6 @@
 #include <QCoroFuture>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -13,6 +12,7 @@
 #include "common/SnackBar.h"
 #include "gallery/GalleryService.h"
 #include "i18n/LocaleSettings.h"
+#include "imaging/PictureDecode.h"
 #include "ui/controls/ImageCache.h"
 #include "ui/viewer/EditedImageProvider.h"
 #include "ui/viewer/ImageViewerData.h"
@@ -27,13 +27,6 @@ const QMarginsF kViewerMargins(16, 0, 16, 80);
 
 QString catalogText(const char* key) {
   return LocaleSettings::instance().currentTranslations()->text(QString::fromUtf8(key));
-}
-
-// The picture as views show it: turned as its metadata says.
-QImage decodePicture(const QString& path) {
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  return reader.read();
 }
 }  // namespace
 
@@ -71,10 +64,14 @@ QString PictureActions::editedSource(const QString& itemId) const {
 }
 
 QCoro::Task<> PictureActions::copyImageToClipboard(int index) {
+  QPointer self = this;
   const auto path = pathOf(index);
-  const ExportResult result = path ? copyPicture(m_seams.exports, *path) : ExportResult{};
-  if (shown()) showCopyNotice(result, kViewerMargins);
-  co_return;
+  ExportResult result;
+  if (path) {
+    const auto seams = m_seams;
+    result = co_await copyPicture(seams.exports, *path);
+  }
+  if (self && shown()) showCopyNotice(result, kViewerMargins);
 }
 
 QCoro::Task<> PictureActions::saveImageAs(int index) {
@@ -160,7 +157,7 @@ QCoro::Task<> PictureActions::editImage(int index, QString heroTag) {
   QString editedKey;
   try {
     const ImageEditOperations op = *operations;
-    QFuture<QImage> applying = QtConcurrent::run([file, op] { return applyImageEdit(decodePicture(file), op); });
+    QFuture<QImage> applying = QtConcurrent::run([file, op] { return applyImageEdit(decodePicture(file).image, op); });
     const QImage edited = co_await applying;
     if (!edited.isNull()) {
       editedKey = EditedImages::instance().put(edited);

@@ -6,7 +6,8 @@
 #   peer_start <side> <ns> <home> [driver options...]  starts a driver in namespace <ns> ("-": this
 #                                       one) with the caller's DISPLAY and QT_QPA_PLATFORM; waits for
 #                                       "ready" and sets <side>_port, <side>_fingerprint, <side>_gallery,
-#                                       <side>_pid
+#                                       <side>_pid; a command in the array peer_launcher, when set, runs
+#                                       the driver (it is given the driver's whole command line)
 #   peer_send <side> <command>          one command; later peer_await calls look only at what follows it
 #   peer_await <side> <regex> [seconds] waits for a line after the last command; prints it
 #   peer_stop <side>                    "quit", then the process ends
@@ -15,6 +16,7 @@
 #                                       processes ended, the folder removed, the exit status kept
 
 peers_namespaces=()
+peer_launcher=()
 declare -A peer_pid=() peer_mark=() peer_fd=()
 
 peers_make_hosts() {
@@ -50,7 +52,7 @@ peer_start() {
   : >"$work/$side.out"
   local enter=()
   [ "$ns" = "-" ] || enter=(ip netns exec "$ns")
-  "${enter[@]}" env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME="$home" XDG_RUNTIME_DIR="$home/run" \
+  "${enter[@]}" "${peer_launcher[@]}" env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME="$home" XDG_RUNTIME_DIR="$home/run" \
     "$build/calvane_peer_driver" "$@" <"$work/$side.in" >>"$work/$side.out" 2>>"$work/$side.err" &
   peer_pid[$side]=$!
   printf -v "${side}_pid" '%s' "$!"

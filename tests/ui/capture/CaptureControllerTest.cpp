@@ -216,14 +216,15 @@ TEST_F(CaptureControllerTest, ACardWaitsFromTheTapOnAndTakesNoSecondRequestMeanw
     const char* ip;
     QString waiting;
   };
-  const Case cases[] = {{"10.0.0.1", QStringLiteral("Asking for a screenshot…")},
-                        {"10.0.0.2", QStringLiteral("Waiting for approval on Peer b")}};  // its tap sends a pairing request
+  // The unpaired card's tap asks to pair: while its confirmation sheet asks, nothing has been sent and
+  // the card claims no wait for an approval.
+  const Case cases[] = {{"10.0.0.1", QStringLiteral("Asking for a screenshot…")}, {"10.0.0.2", QString()}};
   ASSERT_EQ(controller->visibleRows().count(), 2);
   for (const auto& c : cases) {
     fixture->captures.clear();
     EXPECT_EQ(waitingOf(c.ip), QString()) << c.ip;
     auto first = controller->captureDevice(c.ip);
-    EXPECT_TRUE(controller->isWaiting(c.ip)) << c.ip;
+    EXPECT_EQ(controller->isWaiting(c.ip), !c.waiting.isEmpty()) << c.ip;
     EXPECT_EQ(waitingOf(c.ip), c.waiting) << c.ip;
     test::run(controller->captureDevice(c.ip));
     test::run(controller->captureDevice(c.ip));

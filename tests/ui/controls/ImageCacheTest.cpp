@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/PngBands.h"
-#include "capture/PngDecodeChoice.h"
+#include "imaging/PngBands.h"
+#include "support/TestSupport.h"
 #include "ui/controls/ImageCache.h"
 
 namespace calvane {
@@ -155,9 +155,8 @@ TEST(ImageCacheTest, ProviderSkipsRequestsCancelledBeforeTheirTurnAndOutlivesFre
   EXPECT_TRUE(cache.contains(freedPath));
 }
 
-TEST(ImageCacheTest, TimesEveryPngDecodeIntoTheSharedChoiceWhicheverWayItGoes) {
-  // A screenshot as this application writes it, a PNG from elsewhere and a JPEG, large enough to be
-  // timed.
+TEST(ImageCacheTest, DecodesScreenshotsOtherPngsAndJpegsAtTheRequestedSize) {
+  // A screenshot as this application writes it (in bands), a PNG from elsewhere and a JPEG.
   QTemporaryDir dir;
   QImage picture(640, 400, QImage::Format_RGB32);
   picture.fill(QColor(245, 245, 245));
@@ -173,27 +172,26 @@ TEST(ImageCacheTest, TimesEveryPngDecodeIntoTheSharedChoiceWhicheverWayItGoes) {
   const QString jpeg = dir.filePath(QStringLiteral("photo.jpg"));
   ASSERT_TRUE(picture.save(jpeg, "JPEG"));
 
-  const auto timings = [] {
-    const PngDecodeChoice::Figures figures = PngDecodeChoice::shared().figures();
-    return figures.bandedTimings + figures.plainTimings;
-  };
   ImageCache cache;
-  // Enough decodes for the choice to have tried both ways on the screenshot, with the same pixels.
-  for (int i = 0; i < 20; ++i) {
-    const quint64 before = timings();
-    const QImage image = cache.image(banded, QSize(320, 0));
-    EXPECT_EQ(timings(), before + 1) << "decode " << i;
-    ASSERT_EQ(image.size(), QSize(320, 200));
-    EXPECT_EQ(image.pixel(10, 10), qRgb(245, 245, 245));
-    EXPECT_EQ(image.pixel(125, 90), qRgb(33, 150, 243));
-    cache.clear();
-  }
-  quint64 before = timings();
+  const QImage thumbnail = cache.image(banded, QSize(320, 0));
+  ASSERT_EQ(thumbnail.size(), QSize(320, 200));
+  EXPECT_EQ(thumbnail.pixel(10, 10), qRgb(245, 245, 245));
+  EXPECT_EQ(thumbnail.pixel(125, 90), qRgb(33, 150, 243));
   EXPECT_EQ(cache.image(plain, QSize()).convertToFormat(QImage::Format_RGB32), picture);
-  EXPECT_EQ(timings(), before + 1);
-  before = timings();
-  EXPECT_EQ(cache.image(jpeg, QSize()).size(), picture.size());
-  EXPECT_EQ(timings(), before) << "only PNGs are timed";
+  EXPECT_EQ(cache.image(jpeg, QSize(160, 160)).size(), QSize(160, 100));
+}
+
+TEST(ImageCacheTest, APictureDeclaringMoreThanTheLimitIsBrokenAndNothingIsKept) {
+  // Two IDAT chunks, the first ending on a flush, as the screenshots are laid out; 50000x50000
+  // pixels would take 10 GB.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("huge.png"));
+  ASSERT_TRUE(QFile::copy(test::fixturePath(QStringLiteral("pictures/declares-50000x50000.png")), path));
+  ImageCache cache;
+  EXPECT_TRUE(cache.image(path, QSize(500, 500)).isNull());
+  EXPECT_TRUE(cache.image(path, QSize()).isNull());
+  EXPECT_FALSE(cache.contains(path, 500, 500));
+  EXPECT_EQ(cache.currentBytes(), 0);
 }
 
 }  // namespace

@@ -107,6 +107,7 @@ TEST(AddDeviceControllerTest, MalformedAddressIsToldApartFromASilentOneWithoutAP
   test::ScreensFixture f;
   AddDeviceController dialog(*f.container);
   dialog.setRouteId(5);
+  f.feed->knownNames = {"office-pc", "office-pc.lan"};
   test::run(dialog.submitAddress("10.0.0.9"));
   ASSERT_TRUE(dialog.notFound());
   struct Case {
@@ -117,6 +118,8 @@ TEST(AddDeviceControllerTest, MalformedAddressIsToldApartFromASilentOneWithoutAP
       {"192.168.0.300", false}, {"10.0.0", false},      {"my pc", false},     {"10.0.0.9:0", false},
       {"10.0.0.9:70000", false}, {"-pc", false},        {"pc_1.lan", false},  {"10.0.0.9:x", true},
       {"office-pc", true},       {"office-pc.lan", true}, {"10.0.0.9:6000", true},
+      // Well formed, but it names no computer.
+      {"abc", false},            {"abc:6000", false},
   };
   for (const auto& c : cases) {
     const auto probes = f.feed->lookUps.size();

@@ -1,17 +1,17 @@
-#include <QCoroTimer>
-
 #include <gtest/gtest.h>
 
+#include <QCoroTimer>
 #include <chrono>
 #include <stdexcept>
 
+#include "discovery/SettingsFollower.h"
 #include "security/FavoritesNotifier.h"
 #include "settings/SettingsNotifier.h"
+#include "ui/UiTestSupport.h"
+#include "ui/controls/KeyedListModel.h"
 #include "ui/devices/DevicesPageController.h"
 #include "ui/devices/EditFavoriteDialogState.h"
-#include "ui/controls/KeyedListModel.h"
 #include "ui/shell/Navigator.h"
-#include "ui/UiTestSupport.h"
 
 namespace calvane {
 namespace {
@@ -62,12 +62,19 @@ class DevicesPageControllerTest : public ::testing::Test {
       co_await QCoro::sleepFor(5ms);
       co_return std::optional<FavoriteDevice>(editAnswer);
     };
-    seams.restartServer = [this](QString alias, int port) -> QCoro::Task<std::optional<std::pair<QString, int>>> {
+    // The settings follower as the application runs it, with the server and discovery recorded.
+    SettingsFollowerSeams followerSeams;
+    followerSeams.restartServer = [this](QString alias,
+                                         int port) -> QCoro::Task<std::optional<std::pair<QString, int>>> {
       restarts << QStringLiteral("%1:%2").arg(alias).arg(port);
       co_return std::optional<std::pair<QString, int>>(restartAnswer);
     };
-    seams.clearNearbyDevices = [this] { ++clears; };
-    seams.startLightSmartScan = [this] { ++scans; };
+    followerSeams.clearNearbyDevices = [this] { ++clears; };
+    followerSeams.restartMulticast = []() -> QCoro::Task<bool> { co_return true; };
+    followerSeams.startLightSmartScan = [this] { ++scans; };
+    followerSeams.greetPairedPeers = [] {};
+    follower = std::make_unique<SettingsFollower>(*fixture.container, followerSeams);
+    follower->start();
   }
 
   FavoritesNotifier& favorites() { return fixture.container->read(favoritesProvider); }
@@ -76,6 +83,7 @@ class DevicesPageControllerTest : public ::testing::Test {
   test::ShellFixture fixture;
   Navigator navigator;
   std::unique_ptr<DevicesPageController> page;
+  std::unique_ptr<SettingsFollower> follower;
   QStringList asked, restarts;
   std::optional<QString> textAnswer;
   bool confirmAnswer = false;
@@ -137,8 +145,9 @@ TEST_F(DevicesPageControllerTest, DeleteConfirmedAfterThePageClosedDeletesNothin
   EXPECT_EQ(favorites().state().size(), 3);
 }
 
-TEST_F(DevicesPageControllerTest, RenameRestartsTheServerOnlyForANewName) {
+TEST_F(DevicesPageControllerTest, RenameStoresOnlyANewNameWhichTheFollowerAppliesOnce) {
   test::run(settings().setDeviceName(QStringLiteral("Desk")));
+  test::run(follower->settled());
   const int port = settings().state().port;
   struct Case {
     const char* name;
@@ -146,14 +155,21 @@ TEST_F(DevicesPageControllerTest, RenameRestartsTheServerOnlyForANewName) {
     std::optional<std::pair<QString, int>> server;
     QString storedName;
     int storedPort;
-    int restarts;
+    QStringList restarts;
   };
   const Case cases[] = {
-      {"dismissed", std::nullopt, std::nullopt, "Desk", port, 0},
-      {"empty", QString(), std::nullopt, "Desk", port, 0},
-      {"unchanged", QStringLiteral("Desk"), std::nullopt, "Desk", port, 0},
-      {"server back", QStringLiteral("Studio"), std::make_pair(QStringLiteral("Studio"), 50000), "Studio", 50000, 1},
-      {"no server", QStringLiteral("Attic"), std::nullopt, "Attic", 50000, 1},
+      {"dismissed", std::nullopt, std::nullopt, "Desk", port, {}},
+      {"empty", QString(), std::nullopt, "Desk", port, {}},
+      {"unchanged", QStringLiteral("Desk"), std::nullopt, "Desk", port, {}},
+      // The server's own port is stored back.
+      {"server back",
+       QStringLiteral("Studio"),
+       std::make_pair(QStringLiteral("Studio"), 50000),
+       "Studio",
+       50000,
+       {QStringLiteral("Studio:%1").arg(port)}},
+      // The new name stays stored, the port as it was; the peers are still looked for again.
+      {"no server", QStringLiteral("Attic"), std::nullopt, "Attic", 50000, {QStringLiteral("Attic:50000")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,28 +179,14 @@ TEST_F(DevicesPageControllerTest, RenameRestartsTheServerOnlyForANewName) {
     textAnswer = c.answer;
     restartAnswer = c.server;
     test::run(page->renameThisDeviceFlow());
+    test::run(follower->settled());
     EXPECT_EQ(asked.value(0), QStringLiteral("Device name"));
-    EXPECT_EQ(restarts.size(), c.restarts);
+    EXPECT_EQ(restarts, c.restarts);
     EXPECT_EQ(settings().state().deviceName, c.storedName);
     EXPECT_EQ(settings().state().port, c.storedPort);
-    // Whenever the name changed, the peers are looked for again.
-    EXPECT_EQ(clears, c.restarts);
-    EXPECT_EQ(scans, c.restarts);
+    EXPECT_EQ(clears, c.restarts.size());
+    EXPECT_EQ(scans, c.restarts.size());
   }
-}
-
-TEST_F(DevicesPageControllerTest, FailedRestartKeepsTheNewNameAndStillScans) {
-  page->seams().restartServer = [](QString, int) -> QCoro::Task<std::optional<std::pair<QString, int>>> {
-    throw std::runtime_error("Address already in use");
-    co_return std::nullopt;
-  };
-  textAnswer = QStringLiteral("Garage");
-  const int port = settings().state().port;
-  test::run(page->renameThisDeviceFlow());
-  EXPECT_EQ(settings().state().deviceName, QStringLiteral("Garage"));
-  EXPECT_EQ(settings().state().port, port);
-  EXPECT_EQ(clears, 1);
-  EXPECT_EQ(scans, 1);
 }
 
 TEST(EditFavoriteDialogState, SaveKeepsTheNameAsTypedAndFallsBackToTheAlias) {

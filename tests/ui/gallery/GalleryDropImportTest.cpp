@@ -9,6 +9,8 @@
 
 #include "gallery/GalleryService.h"
 #include "ui/gallery/GalleryDropImport.h"
+#include "ui/shell/HomeTab.h"
+#include "ui/shell/Navigator.h"
 #include "ui/UiTestSupport.h"
 
 namespace calvane {
@@ -21,7 +23,6 @@ class GalleryDropImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     QDir().mkpath(gallery().galleryDirectory());
-    seams.accepting = [this] { return accepting; };
     seams.shown = [this] { return shown; };
     seams.collect = [](QList<QUrl> urls, QString folder) -> QCoro::Task<DroppedPictures> {
       co_return collectDroppedPictures(urls, folder);
@@ -51,7 +52,6 @@ class GalleryDropImportTest : public ::testing::Test {
   test::ShellFixture fixture;
   QTemporaryDir source;
   DropImportSeams seams;
-  bool accepting = true;
   bool shown = true;
   bool confirmAnswer = true;
   QList<int> asked;
@@ -102,12 +102,29 @@ TEST_F(GalleryDropImportTest, TheNoticeCountsOnlyThePicturesThatArrived) {
   EXPECT_EQ(infos, QStringList{u"Image added to Gallery"_s});
 }
 
-TEST_F(GalleryDropImportTest, ADropIsIgnoredWhileADialogSheetOrPairingPageIsOpen) {
-  accepting = false;
-  drop({file(u"a.png"_s)});
-  EXPECT_TRUE(gallery().state().isEmpty());
-  EXPECT_TRUE(infos.isEmpty());
-  EXPECT_TRUE(errors.isEmpty());
+TEST_F(GalleryDropImportTest, ADropOverTheViewerOrADialogImportsAndClosesThemForTheGallery) {
+  // The navigator as the window has it: the home page under the viewer, a dialog over both, and a
+  // pairing request's page, which an import never closes.
+  Navigator& navigator = Navigator::instance();
+  const QUrl viewer(u"qrc:/qt/qml/Calvane/ImageViewer.qml"_s);
+  const QUrl dialog(u"qrc:/qt/qml/Calvane/ConfirmDialog.qml"_s);
+  const QUrl pairing(u"qrc:/qt/qml/Calvane/PairingRequestPage.qml"_s);
+  const int pairingRoute = navigator.open(RouteKind::page, pairing, {});
+  navigator.setKeptOnPopToFirst(pairingRoute, true);
+  navigator.open(RouteKind::page, viewer, {});
+  navigator.open(RouteKind::dialog, dialog, {});
+  DropImportSeams real = defaultDropImportSeams(*fixture.container, navigator);
+  seams.showGallery = [&] {
+    ++galleryShown;
+    real.showGallery();
+  };
+  drop({file(u"a.png"_s), file(u"b.png"_s)});
+  EXPECT_EQ(gallery().state().size(), 2);
+  EXPECT_EQ(infos, QStringList{u"2 images added to Gallery"_s});
+  EXPECT_EQ(galleryShown, 1);
+  EXPECT_EQ(navigator.topRoute(), pairingRoute);
+  EXPECT_EQ(fixture.container->read(homeTabProvider).state(), HomeTab::gallery);
+  navigator.popRoute(pairingRoute);
 }
 
 TEST_F(GalleryDropImportTest, NothingIsShownOnceTheHomePageHasGone) {

@@ -7,7 +7,7 @@
 
 #include "gallery/GalleryService.h"
 #include "security/FavoritesNotifier.h"
-#include "ui/controls/KeyedListModel.h"
+#include "ui/controls/GalleryItemsModel.h"
 #include "ui/gallery/GalleryPageController.h"
 #include "ui/shell/HomeTab.h"
 #include "ui/UiTestSupport.h"
@@ -96,6 +96,58 @@ class GalleryPageControllerTest : public ::testing::Test {
   QStringList asked, infos, errors, shared, viewerItems;
   int viewerIndex = -1;
 };
+
+// A picture put in front of the gallery reaches the grid as one inserted row where it belongs to the
+// filter shown, and the page then shows what a page built anew on the same gallery shows.
+TEST_F(GalleryPageControllerTest, ANewPictureIsInsertedAndTheViewAgreesWithAFreshBuild) {
+  const struct {
+    const char* name;
+    const char* filter;  // chosen before the picture arrives: "all", "trash" or a sender's fingerprint
+    GalleryItem item;
+    int insertedRows;  // -1: any change will do, as long as the view agrees
+  } cases[] = {
+      {"to all, from a known sender", "all", picture(u"n1"_s, u"b"_s), 1},
+      {"to all, from this computer", "all", picture(u"n2"_s, std::nullopt), 1},
+      {"to all, from a new sender", "all", picture(u"n3"_s, u"c"_s), 1},
+      {"to its sender's filter", "a", picture(u"n4"_s, u"a"_s), 1},
+      {"to another sender's filter", "a", picture(u"n5"_s, u"b"_s), 0},
+      {"to the trash", "trash", picture(u"n6"_s, u"a"_s), 0},
+      {"already in the trash", "trash", picture(u"n7"_s, u"b"_s, kNow), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString filter = QString::fromUtf8(c.filter);
+    int chosen = filter == u"all"_s ? -1 : -2;
+    for (int i = 0; i < page->senderList().size(); ++i)
+      if (page->senderList()[i].fingerprint == filter) chosen = i;
+    page->chooseFilter(chosen);
+    int inserted = 0, resets = 0, removed = 0;
+    QObject context;
+    auto& rows = page->rows();
+    QObject::connect(&rows, &QAbstractItemModel::rowsInserted, &context,
+                     [&](const QModelIndex&, int first, int last) {
+                       EXPECT_EQ(first, 0);
+                       inserted += last - first + 1;
+                     });
+    QObject::connect(&rows, &QAbstractItemModel::modelReset, &context, [&] { ++resets; });
+    QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, &context, [&] { ++removed; });
+
+    test::run(gallery().dispatch(UpsertGalleryItemAction(c.item)));
+
+    if (c.insertedRows >= 0) {
+      EXPECT_EQ(inserted, c.insertedRows);
+      EXPECT_EQ(resets + removed, 0);
+    }
+    GalleryPageController fresh(*fixture.container, page->seams());
+    EXPECT_EQ(ids(page->visibleItems()), ids(fresh.visibleItems()));
+    EXPECT_EQ(page->senderList(), fresh.senderList());
+    EXPECT_EQ(page->filter(), fresh.filter());
+    EXPECT_EQ(page->rows().count(), page->visibleCount());
+    if (c.insertedRows > 0) {
+      EXPECT_EQ(page->rows().get(0).value(u"itemId"_s).toString(), c.item.id);
+    }
+  }
+}
 
 TEST_F(GalleryPageControllerTest, ShowsAllOutsideTheTrashAndFiltersBySender) {
   EXPECT_EQ(page->filter(), -1);
@@ -283,6 +335,16 @@ TEST_F(GalleryPageControllerTest, ADragCarriesTheDraggedFileFirstThenTheOtherSel
   QStringList names;
   for (const auto& url : many) names << QFileInfo(url.toLocalFile()).completeBaseName();
   EXPECT_EQ(names, (QStringList{u"b1"_s, u"a2"_s, u"own"_s}));
+}
+
+TEST_F(GalleryPageControllerTest, ADragsUriListIsPercentEncoded) {
+  GalleryItem spaced = picture(u"spaced"_s, std::nullopt);
+  spaced.fileName = u"Café shot 1.png"_s;
+  test::run(gallery().dispatch(UpsertGalleryItemAction(spaced)));
+  const QString list = page->dragUriList(row(u"spaced"_s));
+  EXPECT_TRUE(list.endsWith(u"/Caf%C3%A9%20shot%201.png\r\n"_s)) << list.toStdString();
+  EXPECT_TRUE(list.startsWith(u"file:///"_s)) << list.toStdString();
+  EXPECT_EQ(QUrl::fromEncoded(list.trimmed().toLatin1()).toLocalFile(), gallery().itemPath(spaced));
 }
 
 TEST_F(GalleryPageControllerTest, RowsKeyThePictureByVersion) {

@@ -89,8 +89,11 @@ class NetworkSettingsDialogTest : public ::testing::Test {
     dialog->setRouteId(7);
     auto& seams = dialog->seams();
     seams.dialogShown = [this](int routeId) { return routeId == 7 && shown; };
-    seams.closeWithPort = [this](int routeId, int port) {
-      closed << QStringLiteral("%1:%2").arg(routeId).arg(port);
+    // The dialog's answer is only that it saved; the stored settings are applied together, once its
+    // batch of writes has ended.
+    seams.closeSaved = [this](int routeId) {
+      closed << QStringLiteral("%1%2").arg(routeId).arg(
+          QLatin1String(settings().batchOpen() ? " in batch" : ""));
       shown = false;
     };
     seams.updateFirewallRules = [this](QString port, QString multicast) -> QCoro::Task<ElevationResult> {
@@ -111,7 +114,7 @@ class NetworkSettingsDialogTest : public ::testing::Test {
   QStringList closed, firewall;
 };
 
-TEST_F(NetworkSettingsDialogTest, StartsFromTheSettingsAndSaveStoresEverythingThenClosesWithThePort) {
+TEST_F(NetworkSettingsDialogTest, StartsFromTheSettingsAndSaveStoresEverythingInOneBatchThenCloses) {
   EXPECT_EQ(dialog->initialPort(), QStringLiteral("41283"));
   EXPECT_EQ(dialog->initialMulticast(), QStringLiteral("224.0.0.192"));
   EXPECT_EQ(dialog->initialIpRange(), QStringLiteral("10.0.0.1-20"));
@@ -130,7 +133,8 @@ TEST_F(NetworkSettingsDialogTest, StartsFromTheSettingsAndSaveStoresEverythingTh
   EXPECT_FALSE(s.fullNetScan);
   // Values of disabled fields count too: the emptied range field removes the range.
   EXPECT_EQ(s.scanIpRange, std::nullopt);
-  EXPECT_EQ(closed, QStringList({"7:50000"}));
+  EXPECT_EQ(closed, QStringList({"7 in batch"}));
+  EXPECT_FALSE(settings().batchOpen());
   EXPECT_TRUE(snackBars.messages.isEmpty());
 }
 
@@ -148,7 +152,32 @@ TEST_F(NetworkSettingsDialogTest, BadPortOrGroupShowsTheFieldsErrorStoresNothing
   EXPECT_EQ(dialog->portError(), QString());
   EXPECT_EQ(dialog->multicastError(), QString());
   EXPECT_EQ(settings().state().multicastGroup, QStringLiteral("224.0.0.192"));
-  EXPECT_EQ(closed, QStringList({"7:7000"}));
+  EXPECT_EQ(closed, QStringList({"7 in batch"}));
+  EXPECT_EQ(settings().state().port, 7000);
+}
+
+// A bad range beside a bad port gets its own line while the dialog stays open; each error goes as soon
+// as its field is mended, before the next OK, and an edit adds none.
+TEST_F(NetworkSettingsDialogTest, EveryBadFieldGetsItsErrorAndEachGoesOnceTheFieldIsMended) {
+  test::run(
+      dialog->saveFlow({QStringLiteral("0"), QStringLiteral("10.1.1.1"), QStringLiteral("garbage-range")}));
+  EXPECT_EQ(dialog->portError(), QStringLiteral("Enter a port from 1 to 65535"));
+  EXPECT_FALSE(dialog->multicastError().isEmpty());
+  EXPECT_EQ(dialog->ipRangeError(), QStringLiteral("Invalid IP range"));
+  EXPECT_TRUE(closed.isEmpty());
+
+  dialog->recheck(QStringLiteral("0"), QStringLiteral("10.1.1.1"), QStringLiteral("10.0.0.1-20"));
+  EXPECT_EQ(dialog->ipRangeError(), QString());
+  EXPECT_FALSE(dialog->portError().isEmpty());
+  dialog->recheck(QStringLiteral("41283"), QStringLiteral("10.1.1.1"), QStringLiteral("10.0.0.1-20"));
+  EXPECT_EQ(dialog->portError(), QString());
+  EXPECT_FALSE(dialog->multicastError().isEmpty());
+  // Typing a bad value into a field without an error shows nothing until OK.
+  dialog->recheck(QStringLiteral("41283"), QStringLiteral("10.1.1.1"), QStringLiteral("bad"));
+  EXPECT_EQ(dialog->ipRangeError(), QString());
+  dialog->recheck(QStringLiteral("41283"), QStringLiteral("224.0.0.192"), QStringLiteral("bad"));
+  EXPECT_EQ(dialog->multicastError(), QString());
+  EXPECT_TRUE(closed.isEmpty());
 }
 
 TEST_F(NetworkSettingsDialogTest, BadRangeIsShownLeftAsItWasAndTheRestIsStored) {
@@ -156,7 +185,7 @@ TEST_F(NetworkSettingsDialogTest, BadRangeIsShownLeftAsItWasAndTheRestIsStored) 
   EXPECT_EQ(snackBars.messages, QStringList({"Invalid IP range"}));
   EXPECT_EQ(settings().state().scanIpRange, QStringLiteral("10.0.0.1-20"));
   EXPECT_EQ(settings().state().port, 50000);
-  EXPECT_EQ(closed, QStringList({"7:50000"}));
+  EXPECT_EQ(closed, QStringList({"7 in batch"}));
 }
 
 TEST_F(NetworkSettingsDialogTest, CancelOrAClosedDialogStoresNothingMore) {
@@ -170,7 +199,7 @@ TEST_F(NetworkSettingsDialogTest, CancelOrAClosedDialogStoresNothingMore) {
   dialog = std::make_unique<NetworkSettingsController>(*fixture.container);
   dialog->setRouteId(7);
   dialog->seams().dialogShown = [](int) { return false; };
-  dialog->seams().closeWithPort = [this](int routeId, int port) { closed << QStringLiteral("%1:%2").arg(routeId).arg(port); };
+  dialog->seams().closeSaved = [this](int routeId) { closed << QString::number(routeId); };
   test::run(dialog->saveFlow({QStringLiteral("50000"), QString(), QString()}));
   EXPECT_EQ(settings().state(), before);
   EXPECT_TRUE(closed.isEmpty());

@@ -42,22 +42,10 @@ class SettingsPageControllerTest : public ::testing::Test {
       steps << QStringLiteral("ask %1 [%2]").arg(title, text);
       co_return std::optional<QString>(textAnswer);
     };
-    seams.editNetworkSettings = [this]() -> QCoro::Task<std::optional<int>> {
+    seams.editNetworkSettings = [this]() -> QCoro::Task<bool> {
       steps << QStringLiteral("network dialog");
-      co_return std::optional<int>(dialogPort);
+      co_return dialogSaved;
     };
-    seams.restartServer = [this](QString alias, int port) -> QCoro::Task<std::optional<std::pair<QString, int>>> {
-      steps << QStringLiteral("restart %1:%2").arg(alias).arg(port);
-      co_await QCoro::sleepFor(2ms);
-      if (restartThrows) throw std::runtime_error("Address already in use");
-      co_return std::optional<std::pair<QString, int>>(restartAnswer);
-    };
-    seams.clearNearbyDevices = [this] { steps << QStringLiteral("clear nearby"); };
-    seams.restartMulticast = [this]() -> QCoro::Task<bool> {
-      steps << QStringLiteral("restart multicast");
-      co_return true;
-    };
-    seams.startLightSmartScan = [this] { steps << QStringLiteral("light scan"); };
     seams.applyAutostart = [this](bool enabled) -> QCoro::Task<bool> {
       steps << QStringLiteral("autostart %1").arg(enabled);
       co_return autostartOk;
@@ -77,7 +65,16 @@ class SettingsPageControllerTest : public ::testing::Test {
       co_return;
     };
   }
-  void TearDown() override { setSnackBarHost(nullptr); }
+  void TearDown() override {
+    settings().unlistenNetworkWrites(writeListener);
+    setSnackBarHost(nullptr);
+  }
+
+  // What reaches the settings follower: every write of a network setting.
+  void recordNetworkWrites() {
+    writeListener = settings().listenNetworkWrites(
+        [this](NetworkSetting setting) { steps << QStringLiteral("stored %1").arg(int(setting)); });
+  }
 
   SettingsNotifier& settings() { return fixture.container->read(settingsProvider); }
   ServerNotifier& server() { return fixture.container->read(serverProvider); }
@@ -89,47 +86,45 @@ class SettingsPageControllerTest : public ::testing::Test {
   }
 
   test::ShellFixture fixture;
+  int writeListener = 0;
   RecordingSnackBars snackBars;
   std::unique_ptr<SettingsPageController> page;
   QStringList steps;
   QVariantMap opened;
   std::optional<QString> textAnswer;
-  std::optional<int> dialogPort;
-  std::optional<std::pair<QString, int>> restartAnswer;
-  bool restartThrows = false;
+  bool dialogSaved = false;
   bool autostartOk = true;
 };
 
-TEST_F(SettingsPageControllerTest, NewNameRestartsTheServerStoresWhatItRunsWithAndFindsPeersAgain) {
+const QString kNameStored = QStringLiteral("stored %1").arg(int(NetworkSetting::deviceName));
+
+TEST_F(SettingsPageControllerTest, NewNameIsStoredForTheSettingsFollower) {
   serverRuns();
+  recordNetworkWrites();
   textAnswer = QStringLiteral("Office");
-  // The server trims and may change what it was given: its own alias and port are stored.
-  restartAnswer = std::make_pair(QStringLiteral("Office PC"), 41284);
   test::run(page->deviceNameStep());
-  EXPECT_EQ(steps, QStringList({"ask Device name [Alpha]", "restart Office:41283", "clear nearby", "restart multicast",
-                                "light scan"}));
-  EXPECT_EQ(settings().state().deviceName, QStringLiteral("Office PC"));
-  EXPECT_EQ(settings().state().port, 41284);
-  EXPECT_EQ(page->deviceName(), QStringLiteral("Office PC"));
+  EXPECT_EQ(steps, QStringList({"ask Device name [Alpha]", kNameStored}));
+  EXPECT_EQ(settings().state().deviceName, QStringLiteral("Office"));
+  EXPECT_EQ(page->deviceName(), QStringLiteral("Office"));
   EXPECT_TRUE(snackBars.messages.isEmpty());
 }
 
-TEST_F(SettingsPageControllerTest, SameNameRestartsOnlyWhenNoServerRuns) {
+TEST_F(SettingsPageControllerTest, SameNameIsStoredOnlyWhenNoServerRuns) {
+  recordNetworkWrites();
   textAnswer = QStringLiteral("Alpha");
   serverRuns();
   test::run(page->deviceNameStep());
   EXPECT_EQ(steps, QStringList({"ask Device name [Alpha]"}));
 
-  // No server: storing the same name starts one.
+  // No server: storing the same name is what starts one.
   server().setState(std::nullopt);
   steps.clear();
-  restartAnswer = std::make_pair(QStringLiteral("Alpha"), 41283);
   test::run(page->deviceNameStep());
-  EXPECT_EQ(steps, QStringList({"ask Device name [Alpha]", "restart Alpha:41283", "clear nearby", "restart multicast",
-                                "light scan"}));
+  EXPECT_EQ(steps, QStringList({"ask Device name [Alpha]", kNameStored}));
 }
 
 TEST_F(SettingsPageControllerTest, EmptyOrDismissedNameChangesNothing) {
+  recordNetworkWrites();
   for (const auto& answer : {std::optional<QString>(), std::optional<QString>(QString())}) {
     textAnswer = answer;
     steps.clear();
@@ -139,39 +134,14 @@ TEST_F(SettingsPageControllerTest, EmptyOrDismissedNameChangesNothing) {
   }
 }
 
-TEST_F(SettingsPageControllerTest, RestartThatReturnsNothingKeepsNameAndPortButStillRestartsDiscovery) {
-  test::run(page->applyNameAndPort(std::nullopt, 50000));
-  EXPECT_EQ(steps, QStringList({"restart Alpha:50000", "clear nearby", "restart multicast", "light scan"}));
-  EXPECT_EQ(settings().state().port, 41283);
-  EXPECT_EQ(settings().state().deviceName, QStringLiteral("Alpha"));
-  EXPECT_TRUE(snackBars.messages.isEmpty());
-}
-
-TEST_F(SettingsPageControllerTest, RestartThatThrowsShowsTheErrorAndSkipsTheRest) {
-  restartThrows = true;
-  test::run(page->applyNameAndPort(QStringLiteral("Office"), std::nullopt));
-  EXPECT_EQ(steps, QStringList({"restart Office:41283"}));
-  EXPECT_EQ(snackBars.messages, QStringList({"Address already in use"}));
-
-  // A page closed meanwhile shows nothing.
-  snackBars.messages.clear();
-  auto task = page->applyNameAndPort(QStringLiteral("Office"), std::nullopt);
-  page.reset();
-  test::run(std::move(task));
-  EXPECT_TRUE(snackBars.messages.isEmpty());
-}
-
-TEST_F(SettingsPageControllerTest, PortStepAppliesTheStoredPortOnlyAfterASave) {
-  test::run(page->portStep());
-  EXPECT_EQ(steps, QStringList({"network dialog"}));
-
-  steps.clear();
-  dialogPort = 50000;
-  restartAnswer = std::make_pair(QStringLiteral("Alpha"), 50000);
-  test::run(page->portStep());
-  EXPECT_EQ(steps, QStringList({"network dialog", "restart Alpha:50000", "clear nearby", "restart multicast",
-                                "light scan"}));
-  EXPECT_EQ(page->port(), 50000);
+TEST_F(SettingsPageControllerTest, PortStepOnlyOpensTheDialogWhichStoresItself) {
+  recordNetworkWrites();
+  for (const bool saved : {false, true}) {
+    dialogSaved = saved;
+    steps.clear();
+    test::run(page->portStep());
+    EXPECT_EQ(steps, QStringList({"network dialog"}));
+  }
 }
 
 TEST_F(SettingsPageControllerTest, ThemeEntryCyclesLightSystemDarkAndTheFrameFollowsLater) {

@@ -8,7 +8,7 @@
 
 #include "gallery/GalleryService.h"
 #include "ui/viewer/ImageViewerController.h"
-#include "ui/controls/KeyedListModel.h"
+#include "ui/controls/GalleryItemsModel.h"
 #include "ui/shell/Navigator.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/UiTestSupport.h"

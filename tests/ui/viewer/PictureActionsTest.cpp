@@ -9,7 +9,7 @@
 
 #include "gallery/GalleryService.h"
 #include "security/FavoritesNotifier.h"
-#include "ui/controls/KeyedListModel.h"
+#include "ui/controls/GalleryItemsModel.h"
 #include "ui/shell/Navigator.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/viewer/FileInfoController.h"
@@ -51,7 +51,10 @@ class PictureActionsTest : public ::testing::Test {
     viewer->seams().pageAnimationMs = 0;
     viewer->seams().preload = [](const QString&) {};
     auto& seams = viewer->actionSeams();
-    seams.exports.copyImage = [this](const QString& path) { copied << path; return copyAnswer; };
+    seams.exports.copyImage = [this](QString path) -> QCoro::Task<bool> {
+      copied << path;
+      co_return copyAnswer;
+    };
     seams.exports.shareFiles = [this](const QStringList& paths) { shared << paths; return true; };
     seams.exports.chooseSavePath = [this](QString suggested) -> QCoro::Task<std::optional<QString>> {
       suggestions << suggested;
