@@ -105,6 +105,11 @@ for i, click in enumerate(clicks):
            r['show'], blocked))
 med = {k: statistics.median(r[k] for r in rows) for k in rows[0]}
 print('values (ms): ' + ' '.join('%.0f' % r['total'] for r in rows))
+if len(rows) > 1:
+    # The first capture after the start is the one a user tries first: against the later ones' median.
+    later = statistics.median(r['total'] for r in rows[1:])
+    print('B at %s: first capture after the start %.0f ms, median of the %d later ones %.0f ms: %.2fx (goal <= 1.5x)' %
+          (sys.argv[4], rows[0]['total'], len(rows) - 1, later, rows[0]['total'] / later))
 print('B at %s: median of %d, click on Capture to the picture in the viewer: %.0f ms' % (sys.argv[4], len(rows), med['total']))
 print('median split (ms): click %.0f, request %.0f, grab %.0f, encode %.0f, offer %.0f, transfer %.0f, write %.0f, '
       'open %.0f, show %.0f' % (med['click'], med['request'], med['grab'], med['encode'], med['offer'], med['transfer'],

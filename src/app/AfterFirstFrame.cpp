@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "capture/ScreenCapture.h"
 #include "common/Log.h"
 #include "common/Platform.h"
 #include "common/SnackBar.h"
@@ -70,6 +71,9 @@ QCoro::Task<> initAfterFirstFrame(state::Container& container, FirstFrameContext
     kInit.warning(QStringLiteral("Starting the server failed"), error);
     if (mounted(context)) showErrorSnackBar(error);
   }
+
+  // The first capture is the one a user tries first: its road is set up now, beside the event loop.
+  prepareCaptureRoad(container);
 
   if (container.read(persistenceProvider).portMigrated() && mounted(context)) {
     showInfoSnackBar(LocaleSettings::instance().currentTranslations()->text(QStringLiteral("portChangedNotice")));

@@ -40,6 +40,10 @@ class CaptureBackend {
   // Grabs monitor `modeOrMonitor` whole, or the active window for kActiveWindowCapture, with the mouse
   // cursor drawn in when asked. Never throws: every failure comes back as a CaptureGrab with its reason.
   virtual QCoro::Task<CaptureGrab> grab(int modeOrMonitor, bool includeCursor) = 0;
+  // Sets up, off the calling thread, what the first grab of monitor 0 would set up itself (connections,
+  // memory of the screen's size), so that the first capture after a start is as quick as the later
+  // ones. Returns at once; nothing where the platform has nothing to prepare.
+  virtual void prepare() {}
 };
 
 // The answer of a platform without a screen grab (or before the platform's backend is installed).

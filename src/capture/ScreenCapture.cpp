@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "imaging/PngBands.h"
 #include "imaging/ScreenshotPng.h"
 #include "common/Log.h"
 #include "gallery/GalleryService.h"
@@ -70,6 +71,19 @@ QCoro::Task<ScreenshotResult> captureScreen(state::Container& container, QString
                                             int modeOrMonitor) {
   auto backend = container.readShared(captureBackendProvider);
   co_return co_await captureScreen(std::move(backend), std::move(imagePath), includeCursor, modeOrMonitor);
+}
+
+void prepareCaptureRoad(state::Container& container) {
+  container.read(captureBackendProvider).prepare();
+  // A plain frame of a common screen's size: the encode spreads it over the idle pool threads as a
+  // capture would, and each keeps what it set up.
+  auto preparing = QtConcurrent::run([] {
+    QImage frame(1920, 1080, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    const QByteArray png = encodePngBands(frame, kScreenshotPngZlibLevel);
+    Q_UNUSED(QImage::fromData(png, "PNG"));
+  });
+  Q_UNUSED(preparing);
 }
 
 QCoro::Task<bool> ensureCaptureAccess() { co_return true; }

@@ -40,6 +40,11 @@ QCoro::Task<ScreenshotResult> captureScreen(std::shared_ptr<CaptureBackend> back
 QCoro::Task<ScreenshotResult> captureScreen(state::Container& container, QString imagePath, bool includeCursor,
                                             int modeOrMonitor);
 
+// Sets up, off the event loop, what the first capture after a start would otherwise set up on its road:
+// the platform's grab (CaptureBackend::prepare), the pool threads of the encoder with their deflate
+// states, and the PNG decoder. Returns at once.
+void prepareCaptureRoad(state::Container& container);
+
 // Whether this process may take screenshots. Only macOS asks the user for that, so here it is always
 // true.
 QCoro::Task<bool> ensureCaptureAccess();

@@ -14,6 +14,7 @@
 #include "gallery/GalleryExports.h"
 #include "gallery/GalleryService.h"
 #include "imaging/PictureDecode.h"
+#include "imaging/PngBands.h"
 #include "model/FileNaming.h"
 #include "model/FileType.h"
 
@@ -22,10 +23,9 @@ namespace calvane {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+// PNGs go through the banded encoder on every core: Qt's writer took 170-240 ms for a 1920x1080 edit
+// on one. It writes RGB or straight RGBA, which is all an edit needs.
 constexpr int kPngZlibLevel = 6;
-// Qt 6's PNG writer takes the zlib level as setCompression(value) * 9 / 91: this is the smallest value
-// that gives level 6 (the writer of screenshots in capture/ follows the same rule).
-constexpr int kPngCompressionValue = (kPngZlibLevel * 91 + 8) / 9;
 constexpr int kJpegQuality = 90;
 
 void writeAtomically(const QString& path, const QByteArray& bytes) {
@@ -95,15 +95,12 @@ QByteArray encodeEditedImage(const QImage& image, bool opaque, ImageOutputFormat
   const bool dropAlpha = opaque || format == ImageOutputFormat::jpeg;
   const QImage pixels = dropAlpha ? image.convertToFormat(QImage::Format_RGB32)
                                   : image.convertToFormat(QImage::Format_ARGB32);
+  if (format == ImageOutputFormat::png) return encodePngBands(pixels, kPngZlibLevel);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, format == ImageOutputFormat::png ? "png" : "jpeg");
-  if (format == ImageOutputFormat::png) {
-    writer.setCompression(kPngCompressionValue);
-  } else {
-    writer.setQuality(kJpegQuality);
-  }
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(kJpegQuality);
   if (!writer.write(pixels)) return {};
   return bytes;
 }

@@ -1,6 +1,8 @@
 #include "security/SecurityContext.h"
 
 
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
@@ -27,6 +29,37 @@ struct Deleter {
 using PkeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
 using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
 using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
+using BnPtr = std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_clear_free>>;
+using BnCtxPtr = std::unique_ptr<BN_CTX, Deleter<BN_CTX, BN_CTX_free>>;
+
+// Whether the parts of an RSA private key agree with one another: n = p * q, the CRT exponents are d
+// reduced modulo p - 1 and q - 1 and invert e there, and the coefficient inverts q modulo p. A changed
+// byte anywhere in the key breaks one of these. The library's own key check also tests p and q for
+// primality, which took 60-200 ms at every start; a damaged key does not turn into another consistent
+// one, so that test finds nothing these miss.
+bool rsaPartsAgree(const EVP_PKEY* key) {
+  const auto param = [key](const char* name) {
+    BIGNUM* value = nullptr;
+    EVP_PKEY_get_bn_param(key, name, &value);
+    return BnPtr(value);
+  };
+  const BnPtr n = param(OSSL_PKEY_PARAM_RSA_N), e = param(OSSL_PKEY_PARAM_RSA_E), d = param(OSSL_PKEY_PARAM_RSA_D);
+  const BnPtr p = param(OSSL_PKEY_PARAM_RSA_FACTOR1), q = param(OSSL_PKEY_PARAM_RSA_FACTOR2);
+  const BnPtr dp = param(OSSL_PKEY_PARAM_RSA_EXPONENT1), dq = param(OSSL_PKEY_PARAM_RSA_EXPONENT2);
+  const BnPtr qInv = param(OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
+  const BnCtxPtr ctx(BN_CTX_secure_new());
+  const BnPtr t(BN_secure_new()), pMinus1(BN_secure_new()), qMinus1(BN_secure_new());
+  if (!n || !e || !d || !p || !q || !dp || !dq || !qInv || !ctx || !t || !pMinus1 || !qMinus1) return false;
+  if (BN_cmp(p.get(), BN_value_one()) <= 0 || BN_cmp(q.get(), BN_value_one()) <= 0) return false;
+  const auto equals = [&t](const BIGNUM* other) { return BN_cmp(t.get(), other) == 0; };
+  if (!BN_mul(t.get(), p.get(), q.get(), ctx.get()) || !equals(n.get())) return false;
+  if (!BN_sub(pMinus1.get(), p.get(), BN_value_one()) || !BN_sub(qMinus1.get(), q.get(), BN_value_one())) return false;
+  if (!BN_nnmod(t.get(), d.get(), pMinus1.get(), ctx.get()) || !equals(dp.get())) return false;
+  if (!BN_nnmod(t.get(), d.get(), qMinus1.get(), ctx.get()) || !equals(dq.get())) return false;
+  if (!BN_mod_mul(t.get(), e.get(), dp.get(), pMinus1.get(), ctx.get()) || !BN_is_one(t.get())) return false;
+  if (!BN_mod_mul(t.get(), e.get(), dq.get(), qMinus1.get(), ctx.get()) || !BN_is_one(t.get())) return false;
+  return BN_mod_mul(t.get(), qInv.get(), q.get(), p.get(), ctx.get()) && BN_is_one(t.get());
+}
 
 // The library's last error, for the exception text. Never carries key material.
 [[noreturn]] void fail(const char* step) {
@@ -122,11 +155,8 @@ bool securityContextUsable(const StoredSecurityContext& context) {
   const auto* certBytes = reinterpret_cast<const unsigned char*>(certDer->constData());
   const X509Ptr cert(d2i_X509(nullptr, &certBytes, static_cast<long>(certDer->size())));
   bool usable = key && cert && X509_check_private_key(cert.get(), key.get()) == 1;
-  if (usable) {
-    // The certificate only vouches for the public half; a damaged private part fails every handshake.
-    const PkeyCtxPtr check(EVP_PKEY_CTX_new(key.get(), nullptr));
-    usable = check && EVP_PKEY_check(check.get()) == 1;
-  }
+  // The certificate only vouches for the public half; a damaged private part fails every handshake.
+  if (usable) usable = rsaPartsAgree(key.get());
   ERR_clear_error();
   return usable;
 }

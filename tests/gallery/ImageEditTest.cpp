@@ -120,6 +120,26 @@ TEST(ImageEditTest, EncodingKeepsAlphaOnlyForTransparentPng) {
   EXPECT_TRUE(encodeEditedImage(QImage(), true, ImageOutputFormat::png).isEmpty());
 }
 
+// A PNG edit reads back as exactly the pixels it was given, over many rows (several bands of the
+// encoder) and with alpha from transparent to opaque: straight alpha, no premultiplied rounding.
+TEST(ImageEditTest, PngEditKeepsEveryPixel) {
+  QImage image(301, 517, QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y, qRgba((x * 7) & 255, (y * 3) & 255, (x ^ y) & 255, (x + y) & 255));
+  struct Case { const char* name; bool opaque; QImage::Format expected; };
+  const Case cases[] = {
+      {"transparent", false, QImage::Format_ARGB32},
+      {"opaque", true, QImage::Format_RGB32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage read = decode(encodeEditedImage(image, c.opaque, ImageOutputFormat::png));
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.convertToFormat(c.expected), image.convertToFormat(c.expected));
+  }
+}
+
 class StoreEditedImageTest : public ::testing::Test {
  protected:
   void SetUp() override {

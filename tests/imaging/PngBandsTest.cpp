@@ -164,6 +164,18 @@ TEST(PngBands, QtAndLibpngDecodeTheSamePixelsForEveryKindOfPicture) {
   EXPECT_GT(idatChunks(encodePngBands(flatUi(1920, 1080), 1)), 1) << "a screen comes in bands";
 }
 
+// Screen grabs leave the pad byte of RGB32 as the display server has it: the file must not depend on it.
+TEST(PngBands, PadByteOfRgb32NeverReachesTheFile) {
+  const QImage opaque = photo(640, 480);
+  QImage padded = opaque;
+  for (int y = 0; y < padded.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(padded.scanLine(y));
+    for (int x = 0; x < padded.width(); ++x) line[x] = (line[x] & 0x00ffffffu) | (static_cast<QRgb>((x * 13 + y) & 255) << 24);
+  }
+  ASSERT_EQ(padded.format(), QImage::Format_RGB32);
+  for (int level : {1, 6}) EXPECT_EQ(encodePngBands(padded, level), encodePngBands(opaque, level)) << level;
+}
+
 TEST(PngBands, BandedEncodeNeedsNoFreeThreadOfThePool) {
   const QImage screen = photo(1920, 1080);
   const QByteArray png = encodePngBands(screen, 1);

@@ -94,6 +94,23 @@ TEST_F(SecurityContextTest, KeyIsAValidPkcs1Rsa2048KeyMatchingTheCertificate) {
             openssl({u"x509"_s, u"-noout"_s, u"-modulus"_s}, certificatePem(context->certificate)));
 }
 
+// A changed bit in any part of the private key (modulus, exponents, primes, CRT values) makes the
+// identity unusable, so the start makes a new one instead of serving with a key that fails handshakes.
+TEST_F(SecurityContextTest, EveryDamagedPartOfTheKeyIsFound) {
+  EXPECT_TRUE(securityContextUsable(*context));
+  const QByteArray der = QByteArray::fromBase64(context->privateKey.toLatin1());
+  int damaged = 0;
+  for (qsizetype at = 8; at < der.size(); at += 23) {
+    QByteArray changed = der;
+    changed[at] = static_cast<char>(changed[at] ^ 0x04);
+    const StoredSecurityContext stored{QString::fromLatin1(changed.toBase64()), context->certificate,
+                                       context->certificateHash};
+    EXPECT_FALSE(securityContextUsable(stored)) << "byte " << at;
+    ++damaged;
+  }
+  EXPECT_GT(damaged, 40);
+}
+
 TEST_F(SecurityContextTest, TextFormsNeverShowThePrivateKey) {
   std::ostringstream stream;
   stream << *context;

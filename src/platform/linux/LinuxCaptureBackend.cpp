@@ -61,20 +61,26 @@ class LinuxCaptureBackend::SharedMemoryGrab {
   explicit SharedMemoryGrab(QByteArray displayName) : m_displayName(std::move(displayName)) {}
 
   Result grab(const QRect& area, bool includeCursor) {
-    {
-      QMutexLocker lock(&m_mutex);
-      if (!m_tried) {
-        m_tried = true;
-        m_grabber = x11::XcbShmGrabber::open(m_displayName, &m_why);
-      }
-      if (!m_grabber) return {CaptureGrab::failure(m_why), true};
-    }
+    if (!opened()) return {CaptureGrab::failure(m_why), true};
     QString error;
     QImage image = m_grabber->grab(area, includeCursor, &error);
     return {image.isNull() ? CaptureGrab::failure(error) : CaptureGrab::success(std::move(image)), false};
   }
 
+  void prepare(const QSize& size) {
+    if (opened()) m_grabber->prepare(size);
+  }
+
  private:
+  bool opened() {
+    QMutexLocker lock(&m_mutex);
+    if (!m_tried) {
+      m_tried = true;
+      m_grabber = x11::XcbShmGrabber::open(m_displayName, &m_why);
+    }
+    return m_grabber != nullptr;
+  }
+
   QByteArray m_displayName;
   QMutex m_mutex;
   bool m_tried = false;
@@ -112,6 +118,14 @@ std::optional<QRect> LinuxCaptureBackend::rootArea(int modeOrMonitor) {
 
 int LinuxCaptureBackend::monitorCount() {
   return x11::hasDisplay() ? static_cast<int>(QGuiApplication::screens().size()) : 0;
+}
+
+void LinuxCaptureBackend::prepare() {
+  if (!x11::hasDisplay() || !sharedMemory()) return;
+  const auto area = rootArea(0);
+  if (!area) return;
+  auto preparing = QtConcurrent::run([grabber = m_sharedMemory, size = area->size()] { grabber->prepare(size); });
+  Q_UNUSED(preparing);
 }
 
 QCoro::Task<CaptureGrab> LinuxCaptureBackend::grab(int modeOrMonitor, bool includeCursor) {

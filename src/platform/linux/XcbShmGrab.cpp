@@ -157,6 +157,13 @@ bool XcbShmGrabber::ensureSegment(size_t bytes, QString* error) {
   return true;
 }
 
+void XcbShmGrabber::prepare(const QSize& size) {
+  QMutexLocker lock(&m_mutex);
+  if (size.isEmpty() || xcb_connection_has_error(m_connection->connection)) return;
+  if (!ensureSegment(static_cast<size_t>(size.width()) * 4 * static_cast<size_t>(size.height()), nullptr)) return;
+  if (m_spare.size() != size) m_spare = prefaultedImage(size.width(), size.height(), QImage::Format_RGB32);
+}
+
 QImage XcbShmGrabber::grab(const QRect& area, bool includeCursor, QString* error) {
   QMutexLocker lock(&m_mutex);
   const auto fail = [error](const QString& reason) {
@@ -190,12 +197,14 @@ QImage XcbShmGrabber::grab(const QRect& area, bool includeCursor, QString* error
     m_spare = prefaultedImage(rect.width(), rect.height(), QImage::Format_RGB32);
   QImage& picture = m_spare;
   if (picture.isNull()) return fail(QStringLiteral("no memory for the picture"));
-  // The pad byte comes as the server has it; RGB32 wants it opaque.
-  const auto* source = static_cast<const uint32_t*>(c.memory);
-  for (int y = 0; y < rect.height(); ++y) {
-    auto* line = reinterpret_cast<uint32_t*>(picture.scanLine(y));
-    const uint32_t* row = source + static_cast<size_t>(y) * rect.width();
-    for (int x = 0; x < rect.width(); ++x) line[x] = row[x] | 0xff000000u;
+  // The pad byte stays as the server left it: the encoder never reads it (PngBands.h), and setting it
+  // on every pixel cost 3.7 ms at 1920x1080 and 13.5 ms at 3840x2160 on this thread.
+  const auto* source = static_cast<const unsigned char*>(c.memory);
+  if (static_cast<size_t>(picture.bytesPerLine()) == stride) {
+    std::memcpy(picture.bits(), source, stride * static_cast<size_t>(rect.height()));
+  } else {
+    for (int y = 0; y < rect.height(); ++y)
+      std::memcpy(picture.scanLine(y), source + static_cast<size_t>(y) * stride, stride);
   }
   if (includeCursor) drawCursor(picture, rect.topLeft());
   return picture;

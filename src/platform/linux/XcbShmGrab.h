@@ -26,9 +26,13 @@ class XcbShmGrabber {
   XcbShmGrabber& operator=(const XcbShmGrabber&) = delete;
 
   // The rectangle `area` of the root window (root pixels, clipped to it) as an RGB32 picture, with the
-  // pointer's cursor drawn in when asked and the server has XFixes. A null image, with the reason in
-  // `error`, when the grab failed.
+  // pointer's cursor drawn in when asked and the server has XFixes. Its pad bytes are the server's, not
+  // necessarily 0xff: it is meant for the PNG encoder, which reads only red, green and blue of RGB32
+  // (convert it before painting it with alpha). A null image, with the reason in `error`, when the grab
+  // failed.
   QImage grab(const QRect& area, bool includeCursor, QString* error);
+  // Makes the segment and the picture memory for grabs of `size` now, so the first such grab finds them.
+  void prepare(const QSize& size);
 
  private:
   struct Connection;
