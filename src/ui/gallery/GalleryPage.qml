@@ -113,6 +113,9 @@ Item {
         // The header's height changes with the filter (trash header, empty state); a view still at its top
         // keeps the filter row in sight.
         readonly property real headerHeight: headerItem ? headerItem.height : 0
+        // Pictures arrive as inserted rows, after which the view keeps no current picture: one must be
+        // current for Tab to reach the grid.
+        onCountChanged: if (count > 0 && currentIndex < 0) currentIndex = 0
         onHeaderHeightChanged: if (!moving && contentY - originY < headerHeight + cellHeight) positionViewAtBeginning()
 
         header: Column {
