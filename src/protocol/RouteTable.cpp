@@ -1,8 +1,8 @@
 #include <QPointer>
 #include <stdexcept>
 
-#include "protocol/ApiRoute.h"
 #include "http/HttpRouter.h"
+#include "protocol/ApiRoute.h"
 #include "protocol/RouteAnswers.h"
 #include "protocol/ServerNotifier.h"
 
@@ -18,25 +18,42 @@ struct RouteEntry {
   RouteCall call;
 };
 
-// The route table. Rate limits, body caps and checks are each handler's own, in its order.
+// The route table: each route to its group. Rate limits, body caps and checks are each handler's own,
+// in its order.
 const QList<RouteEntry>& routeTable() {
   static const QList<RouteEntry> table{
       {HttpMethod::Get, apiRoutePath(ApiRoute::info),
-       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams& p) { return h.handleInfo(r, p); }},
+       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams& p) {
+         return h.discoveryRoutes().handleInfo(r, p);
+       }},
       {HttpMethod::Post, apiRoutePath(ApiRoute::hello),
-       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams& p) { return h.handleHello(r, p); }},
+       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams& p) {
+         return h.discoveryRoutes().handleHello(r, p);
+       }},
       {HttpMethod::Post, apiRoutePath(ApiRoute::pair),
-       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams& p) { return h.handlePair(r, p); }},
+       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams& p) {
+         return h.discoveryRoutes().handlePair(r, p);
+       }},
       {HttpMethod::Post, apiRoutePath(ApiRoute::notify),
-       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams&) { return h.handleNotify(r); }},
+       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams&) {
+         return h.discoveryRoutes().handleNotify(r);
+       }},
       {HttpMethod::Post, apiRoutePath(ApiRoute::capture),
-       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams&) { return h.handleCapture(r); }},
+       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams&) {
+         return h.captureRoutes().handleCapture(r);
+       }},
       {HttpMethod::Post, apiRoutePath(ApiRoute::preUpload),
-       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams&) { return h.handlePrepareUpload(r); }},
+       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams&) {
+         return h.receiveRoutes().handlePrepareUpload(r);
+       }},
       {HttpMethod::Post, apiRoutePath(ApiRoute::upload),
-       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams&) { return h.handleUpload(r); }},
+       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams&) {
+         return h.receiveRoutes().handleUpload(r);
+       }},
       {HttpMethod::Post, QString::fromLatin1(kCancelRoutePath),
-       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams&) { return h.handleCancel(r); }},
+       [](ServerRouteHandler& h, HttpRequest& r, const RouteParams&) {
+         return h.receiveRoutes().handleCancel(r);
+       }},
       {HttpMethod::Post, apiRoutePath(ApiRoute::show),
        [](ServerRouteHandler& h, HttpRequest& r, const RouteParams&) { return h.handleShow(r); }},
   };

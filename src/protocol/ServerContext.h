@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <optional>
 
+#include "model/FavoriteDevice.h"
 #include "protocol/ServerState.h"
 #include "state/Container.h"
 
@@ -10,7 +12,7 @@ namespace calvane {
 
 class ServerNotifier;
 
-// The route handler's window on the container and on the server's state.
+// The route groups' window on the container and on the server's state.
 class ServerContext {
  public:
   ServerContext(state::Container& container, ServerNotifier& notifier)
@@ -26,6 +28,18 @@ class ServerContext {
   // Applies `change` to the current state, stores the result and tells the watchers. Does nothing (and
   // returns false) while the server is stopped.
   bool update(const std::function<ServerState(const ServerState&)>& change);
+
+  // The receive session of the running server, if any; nothing while it is stopped.
+  std::optional<ReceiveSessionState> currentSession() const;
+  bool hasSession() const { return currentSession().has_value(); }
+  void setSession(std::optional<ReceiveSessionState> session);
+
+  // The favourite that the pair id names, when it is paired and the caller's certificate is its own.
+  std::optional<FavoriteDevice> pairedFavorite(const QString& pairId,
+                                               const QString& presentedFingerprint) const;
+
+  // A line of the discovery log.
+  void log(const QString& line) const;
 
  private:
   state::Container& m_container;

@@ -3,120 +3,58 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
-#include <chrono>
-#include <functional>
 #include <optional>
 
 #include "http/HttpRequest.h"
 #include "http/HttpResponse.h"
-#include "protocol/RateLimiter.h"
-#include "protocol/ReceiveSessionState.h"
-#include "protocol/ReceiveWatchdog.h"
-#include "common/SerialQueue.h"
-#include "protocol/ServerContext.h"
-#include "model/WireRecords.h"
 #include "model/FavoriteDevice.h"
+#include "protocol/CaptureRoutes.h"
+#include "protocol/DiscoveryRoutes.h"
+#include "protocol/RateLimiter.h"
+#include "protocol/ReceiveRoutes.h"
+#include "protocol/ReceiveSessionState.h"
+#include "protocol/RouteOptions.h"
+#include "protocol/ServerContext.h"
 
 namespace calvane {
 
-class DiscoveryLogNotifier;
-class FavoritesNotifier;
-class PairingDecision;
-class PersistenceService;
-class ProgressNotifier;
-class ServerDiscovery;
-
-// What the routes of one start announce: the server's alias, this installation's fingerprint and the
-// port.
-struct RouteParams {
-  QString alias;
-  QString fingerprint;
-  int port = 0;
-};
-
-struct ServerRouteOptions {
-  // The monotonic clock of the rate limits and the watchdog.
-  MonotonicClock clock = steadyClock();
-  // The wall clock of session times, ms since the epoch. Empty: the system's.
-  std::function<qint64()> nowMs;
-  // How long a pairing request waits for a decision once nobody is asked (any more).
-  std::chrono::milliseconds pairDecisionTimeout{300'000};
-  // The watchdog's interval and idle limit; its clock is `clock`.
-  std::chrono::milliseconds watchdogInterval{30'000};
-  std::chrono::milliseconds sessionIdleLimit{120'000};
-  // How long an accepted offer waits for its first upload before its session ends. A sender's upload
-  // connection opens within 10 s or fails; twice that leaves room for a slow one.
-  std::chrono::milliseconds uploadStartLimit{20'000};
-};
-
-// What the upload checks found: the error to answer, or the file and where it goes.
-struct UploadCheckResult {
-  std::optional<HandlerError> error;
-  QString sessionId;
-  ReceivingFile file;
-  QString path;
-  QString destinationDirectory;
-  Device sender;
-};
-
-// Implements every route of the server. It lives as long as the server's notifier, so its serial queue
-// and rate-limit buckets carry over from one start to the next; the receive session and its watchdog end
-// with every stop.
+// Owns the server's route groups (discovery and pairing, capture, receive) and serves the
+// single-instance route; what the groups report comes out of its signals. It lives as long as the
+// server's notifier, so the receive group's serial queue and every rate-limit bucket carry over from one
+// start to the next; the receive session and its watchdog end with every stop.
 //
-// Identity: the server asks every caller for a certificate without requiring one. hello and pair act only
-// for a caller whose certificate's fingerprint is the one it claims (else 403); capture, pre-upload and
-// notify only for a caller whose certificate is that of the favourite its pair id names (else 401).
+// Identity: the server asks every caller for a certificate without requiring one; each group checks
+// the certificate its routes need.
 class ServerRouteHandler : public QObject {
   Q_OBJECT
  public:
   ServerRouteHandler(ServerContext context, ServerRouteOptions options = {}, QObject* parent = nullptr);
   ~ServerRouteHandler() override;
 
-  // Discovery and pairing.
-  QCoro::Task<HttpResponse> handleInfo(HttpRequest& request, RouteParams params);
-  QCoro::Task<HttpResponse> handleHello(HttpRequest& request, RouteParams params);
-  QCoro::Task<HttpResponse> handlePair(HttpRequest& request, RouteParams params);
-  QCoro::Task<HttpResponse> handleNotify(HttpRequest& request);
-  // Receive sessions.
-  QCoro::Task<HttpResponse> handleCapture(HttpRequest& request);
-  QCoro::Task<HttpResponse> handlePrepareUpload(HttpRequest& request);
-  QCoro::Task<HttpResponse> handleCancel(HttpRequest& request);
-  QCoro::Task<HttpResponse> handleUpload(HttpRequest& request);
+  DiscoveryRoutes& discoveryRoutes() { return m_discovery; }
+  CaptureRoutes& captureRoutes() { return m_capture; }
+  ReceiveRoutes& receiveRoutes() { return m_receive; }
+
   // The single-instance route: 200 {} to a loopback caller with the show token (the window comes
   // forward), 403 {} otherwise.
   QCoro::Task<HttpResponse> handleShow(HttpRequest& request);
 
   // The user's decision on the waiting pairing request; only the first one counts.
-  void answerPairRequest(bool decision);
+  void answerPairRequest(bool decision) { m_discovery.answerPairRequest(decision); }
 
-  // Ends the receive session (only the one with this id, when given): drops it, stops its watchdog and
-  // removes its progress.
-  QCoro::Task<> endSession(std::optional<QString> sessionId = std::nullopt);
-
-  void startWatchdog(const QString& sessionId) { m_watchdog.start(sessionId); }
-  void stopWatchdog(const QString& sessionId) { m_watchdog.stop(sessionId); }
-  ReceiveWatchdog& watchdog() { return m_watchdog; }
-
-  // Ends the session with this id when no upload of it has begun by now: its sender vanished or
-  // cannot reach us, and the one session this server holds would refuse every other peer meanwhile.
-  QCoro::Task<> endSessionIfNoUploadBegan(QString sessionId);
-
-  // After a file step: hands a session that this step finished to the after-session job.
-  void afterSessionStep(const std::optional<ReceiveSessionState>& finishedSession);
-  // The after-session job: ends the session, then publishes it as finished.
-  QCoro::Task<> finishReceivedSession(ReceiveSessionState session);
-
-  // Runs `step` with the current receive session (or nothing) once every step queued before it ended.
-  // Inside a coroutine, build the step in a statement of its own and pass it by name
-  // (docs/DEVELOPING.md, "Compiler pitfalls").
-  template <class Step>
-  auto runSerialized(Step step) {
-    return m_sessionQueue.run([this, step = std::move(step)]() mutable { return step(currentSession()); });
+  // Ends the receive session (only the one with this id, when given).
+  QCoro::Task<> endSession(std::optional<QString> sessionId = std::nullopt) {
+    return m_receive.endSession(std::move(sessionId));
+  }
+  void startWatchdog(const QString& sessionId) { m_receive.startWatchdog(sessionId); }
+  ReceiveWatchdog& watchdog() { return m_receive.watchdog(); }
+  void afterSessionStep(const std::optional<ReceiveSessionState>& finishedSession) {
+    m_receive.afterSessionStep(finishedSession);
   }
 
-  RateLimiter& infoLimiter() { return m_infoLimiter; }
-  RateLimiter& pairLimiter() { return m_pairLimiter; }
-  RateLimiter& captureLimiter() { return m_captureLimiter; }
+  RateLimiter& infoLimiter() { return m_discovery.infoLimiter(); }
+  RateLimiter& pairLimiter() { return m_discovery.pairLimiter(); }
+  RateLimiter& captureLimiter() { return m_sessionLimiter; }
 
   // What happened at the routes, for whoever shows it. Each is emitted on the event loop's turn after
   // the answer went out, except pairingRequestArrived, which comes before the question is asked.
@@ -133,42 +71,12 @@ class ServerRouteHandler : public QObject {
   void showRequested();
 
  private:
-  // Upload steps.
-  QCoro::Task<UploadCheckResult> checkUpload(QString fileId, QString callerIp, QString sessionId,
-                                             QString token);
-  QCoro::Task<SessionStepResult> finishFile(QString finalPath, QString fileId, QString sessionId,
-                                            QString tempPath);
-  QCoro::Task<SessionStepResult> markFileFailed(QString message, QString fileId, QString sessionId);
-  bool isUploadCancelled(const QString& sessionId) const;
-  void reportUploadProgress(const QString& sessionId, const FileDto& file, qint64 written);
-  // Stores the session, finished when every file is done; the step result names it when it finished.
-  SessionStepResult storeAfterFileStep(ReceiveSessionState session);
-
-  RegisterDto ownDescription(const RouteParams& params) const;
-  // The favourite that the pair id names, when it is paired and the caller's certificate is its own.
-  std::optional<FavoriteDevice> pairedFavorite(const QString& pairId,
-                                               const QString& presentedFingerprint) const;
-  FavoriteDevice pairCandidate(const PairDto& request, const QString& callerIp,
-                               const RouteParams& params) const;
-  std::optional<ReceiveSessionState> currentSession() const;
-  bool hasSession() const { return currentSession().has_value(); }
-  void setSession(std::optional<ReceiveSessionState> session);
-  qint64 nowMs() const;
-  void log(const QString& line) const;
-
-  DiscoveryLogNotifier& discoveryLog() const;
-  FavoritesNotifier& favorites() const;
-  PersistenceService& persistence() const;
-  ProgressNotifier& progress() const;
-  ServerDiscovery& discovery() const;
-
   ServerContext m_context;
-  ServerRouteOptions m_options;
-  SerialQueue m_sessionQueue;
-  RateLimiter m_infoLimiter;
-  RateLimiter m_pairLimiter;
-  RateLimiter m_captureLimiter;
-  ReceiveWatchdog m_watchdog;
+  // One bucket for capture and pre-upload, the requests that lead to a receive session.
+  RateLimiter m_sessionLimiter;
+  DiscoveryRoutes m_discovery;
+  CaptureRoutes m_capture;
+  ReceiveRoutes m_receive;
 };
 
 }  // namespace calvane

@@ -13,8 +13,8 @@
 #include "gallery/GalleryService.h"
 #include "model/FileNaming.h"
 #include "protocol/ProgressNotifier.h"
+#include "protocol/ReceiveRoutes.h"
 #include "protocol/RouteAnswers.h"
-#include "protocol/ServerRouteHandler.h"
 #include "protocol/UploadFileWriter.h"
 
 namespace calvane {
@@ -41,8 +41,8 @@ bool fits(const std::optional<ReceiveSessionState>& session, const QString& sess
 
 }  // namespace
 
-QCoro::Task<UploadCheckResult> ServerRouteHandler::checkUpload(QString fileId, QString callerIp,
-                                                               QString sessionId, QString token) {
+QCoro::Task<UploadCheckResult> ReceiveRoutes::checkUpload(QString fileId, QString callerIp, QString sessionId,
+                                                          QString token) {
   return runSerialized([=, this](std::optional<ReceiveSessionState> session) -> UploadCheckResult {
     if (!session) return refusal(409, QStringLiteral("No session"));
     if (callerIp != session->sender.ip)
@@ -73,7 +73,7 @@ QCoro::Task<UploadCheckResult> ServerRouteHandler::checkUpload(QString fileId, Q
   });
 }
 
-SessionStepResult ServerRouteHandler::storeAfterFileStep(ReceiveSessionState session) {
+SessionStepResult ReceiveRoutes::storeAfterFileStep(ReceiveSessionState session) {
   const bool finished = session.allFilesDone();
   if (finished) {
     session =
@@ -85,8 +85,8 @@ SessionStepResult ServerRouteHandler::storeAfterFileStep(ReceiveSessionState ses
   return SessionStepResult{std::nullopt, finished ? std::optional(session) : std::nullopt};
 }
 
-QCoro::Task<SessionStepResult> ServerRouteHandler::finishFile(QString finalPath, QString fileId,
-                                                              QString sessionId, QString tempPath) {
+QCoro::Task<SessionStepResult> ReceiveRoutes::finishFile(QString finalPath, QString fileId, QString sessionId,
+                                                         QString tempPath) {
   return runSerialized([=, this](std::optional<ReceiveSessionState> session) {
     if (!fits(session, sessionId, fileId)) throw SessionInvalidException();
     moveUploadedFile(tempPath, finalPath);
@@ -95,8 +95,8 @@ QCoro::Task<SessionStepResult> ServerRouteHandler::finishFile(QString finalPath,
   });
 }
 
-QCoro::Task<SessionStepResult> ServerRouteHandler::markFileFailed(QString message, QString fileId,
-                                                                  QString sessionId) {
+QCoro::Task<SessionStepResult> ReceiveRoutes::markFileFailed(QString message, QString fileId,
+                                                             QString sessionId) {
   return runSerialized([=, this](std::optional<ReceiveSessionState> session) {
     if (!fits(session, sessionId, fileId)) return SessionStepResult{invalidState(), std::nullopt};
     return storeAfterFileStep(
@@ -104,18 +104,18 @@ QCoro::Task<SessionStepResult> ServerRouteHandler::markFileFailed(QString messag
   });
 }
 
-bool ServerRouteHandler::isUploadCancelled(const QString& sessionId) const {
+bool ReceiveRoutes::isUploadCancelled(const QString& sessionId) const {
   const auto session = currentSession();
   return !session || session->sessionId != sessionId || session->status != SessionStatus::sending;
 }
 
-void ServerRouteHandler::reportUploadProgress(const QString& sessionId, const FileDto& file, qint64 written) {
+void ReceiveRoutes::reportUploadProgress(const QString& sessionId, const FileDto& file, qint64 written) {
   startWatchdog(sessionId);
   if (file.size == 0) return;
   progress().setProgress(file.id, sessionId, double(written) / double(file.size));
 }
 
-QCoro::Task<HttpResponse> ServerRouteHandler::handleUpload(HttpRequest& request) {
+QCoro::Task<HttpResponse> ReceiveRoutes::handleUpload(HttpRequest& request) {
   QPointer self(this);
   const QString ip = callerIpOf(request);
   log(QStringLiteral("[TCP] Received /UPLOAD from ") + ip);

@@ -1,5 +1,8 @@
-// The routes that open and close receive sessions: capture, pre-upload and cancel.
+// The routes that open and close receive sessions, pre-upload and cancel, and the session's end.
 
+#include "protocol/ReceiveRoutes.h"
+
+#include <QDateTime>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -9,12 +12,10 @@
 #include "common/Utils.h"
 #include "model/FileNaming.h"
 #include "protocol/AwaitedCaptures.h"
-#include "protocol/CaptureResponder.h"
 #include "protocol/PairingDecision.h"
 #include "protocol/ProgressNotifier.h"
 #include "protocol/RouteAnswers.h"
 #include "protocol/SendService.h"
-#include "protocol/ServerRouteHandler.h"
 #include "settings/PersistenceService.h"
 
 namespace calvane {
@@ -36,34 +37,35 @@ bool hasNegativeSize(const PrepareUploadRequestDto& dto) {
   return false;
 }
 
-}  // namespace
-
-QCoro::Task<HttpResponse> ServerRouteHandler::handleCapture(HttpRequest& request) {
-  QPointer self(this);
-  const QString ip = callerIpOf(request);
-  if (!m_captureLimiter.tryAcquire(ip)) co_return tooManyRequests();
-  log(QStringLiteral("[TCP] Received /CAPTURE from ") + ip);
-  if (hasSession()) co_return blockedByAnotherSession();
-  auto read = co_await readJsonBody<CaptureDto>(request);
-  ensureAlive(self);
-  if (const auto* refused = std::get_if<HttpResponse>(&read)) co_return *refused;
-  const CaptureDto dto = std::get<CaptureDto>(std::move(read));
-  const auto favorite = pairedFavorite(dto.pairId, request.peerFingerprint());
-  if (!favorite) co_return unpairedDevices();
-  if (!favorite->allowCapture) co_return jsonResponse(403, QStringLiteral("No permission to capture"));
-
-  // The responder is read when the job starts; the task runs on by itself and holds its own inputs.
-  QTimer::singleShot(0, this, [this, capture = dto, favorite = *favorite, ip] {
-    m_context.container().read(captureResponderProvider).respond(capture, favorite, ip);
-  });
-  log(QStringLiteral("[TCP] Allowed capture from %1, %2").arg(favorite->alias, ip));
-  co_return okMessage();
+ReceiveWatchdog::Options watchdogOptions(const ServerRouteOptions& options) {
+  return ReceiveWatchdog::Options{options.watchdogInterval, options.sessionIdleLimit, options.clock};
 }
 
-QCoro::Task<HttpResponse> ServerRouteHandler::handlePrepareUpload(HttpRequest& request) {
+}  // namespace
+
+ReceiveRoutes::ReceiveRoutes(ServerContext context, ServerRouteOptions options, RateLimiter& sessionLimiter,
+                             QObject* parent)
+    : QObject(parent),
+      m_context(context),
+      m_options(std::move(options)),
+      m_sessionLimiter(sessionLimiter),
+      m_watchdog(watchdogOptions(m_options), [this](const QString& id) { endSession(id); }) {}
+
+ReceiveRoutes::~ReceiveRoutes() = default;
+
+qint64 ReceiveRoutes::nowMs() const {
+  return m_options.nowMs ? m_options.nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+PersistenceService& ReceiveRoutes::persistence() const {
+  return m_context.container().read(persistenceProvider);
+}
+ProgressNotifier& ReceiveRoutes::progress() const { return m_context.container().read(progressProvider); }
+
+QCoro::Task<HttpResponse> ReceiveRoutes::handlePrepareUpload(HttpRequest& request) {
   QPointer self(this);
   const QString ip = callerIpOf(request);
-  if (!m_captureLimiter.tryAcquire(ip)) co_return tooManyRequests();
+  if (!m_sessionLimiter.tryAcquire(ip)) co_return tooManyRequests();
   log(QStringLiteral("[TCP] Received /PRE-UPLOAD from ") + ip);
   if (hasSession()) co_return blockedByAnotherSession();
   auto read = co_await readJsonBody<PrepareUploadRequestDto>(request);
@@ -71,7 +73,7 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handlePrepareUpload(HttpRequest& r
   if (const auto* refused = std::get_if<HttpResponse>(&read)) co_return *refused;
   const PrepareUploadRequestDto dto = std::get<PrepareUploadRequestDto>(std::move(read));
   if (hasNegativeSize(dto)) co_return bodyMalformed();
-  const auto favorite = pairedFavorite(dto.pairId, request.peerFingerprint());
+  const auto favorite = m_context.pairedFavorite(dto.pairId, request.peerFingerprint());
   if (!favorite) co_return unpairedDevices();
   // The peer is sending: whatever becomes of the transfer now, the session says.
   m_context.container().read(awaitedCapturesProvider).settle(favorite->fingerprint);
@@ -135,13 +137,14 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handlePrepareUpload(HttpRequest& r
     co_return data(200, PrepareUploadResponseDto{sessionId, {}}.toJson());
   }
   startWatchdog(sessionId);
-  QTimer::singleShot(m_options.uploadStartLimit, this, [this, sessionId] { endSessionIfNoUploadBegan(sessionId); });
+  QTimer::singleShot(m_options.uploadStartLimit, this,
+                     [this, sessionId] { endSessionIfNoUploadBegan(sessionId); });
   log(QStringLiteral("[TCP] Confirming upload from %1, %2 of %3")
           .arg(favorite->alias, ip, names.join(QStringLiteral(", "))));
   co_return data(200, PrepareUploadResponseDto{sessionId, *tokens}.toJson());
 }
 
-QCoro::Task<> ServerRouteHandler::endSessionIfNoUploadBegan(QString sessionId) {
+QCoro::Task<> ReceiveRoutes::endSessionIfNoUploadBegan(QString sessionId) {
   QPointer self(this);
   // One step of the queue, so an upload whose checks are queued first still counts as begun.
   auto endUnstarted = [this, sessionId](std::optional<ReceiveSessionState> session) -> std::optional<Device> {
@@ -156,7 +159,7 @@ QCoro::Task<> ServerRouteHandler::endSessionIfNoUploadBegan(QString sessionId) {
   log(QStringLiteral("[TCP] Ended the session of %1, %2: no upload began").arg(sender->alias, sender->ip));
 }
 
-QCoro::Task<HttpResponse> ServerRouteHandler::handleCancel(HttpRequest& request) {
+QCoro::Task<HttpResponse> ReceiveRoutes::handleCancel(HttpRequest& request) {
   QPointer self(this);
   const QString ip = callerIpOf(request);
   const auto sessionId = request.queryValue(QStringLiteral("sessionId"));
@@ -195,6 +198,38 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handleCancel(HttpRequest& request)
     }
   }
   co_return noPermission();
+}
+
+// The session's end and the after-session job.
+
+QCoro::Task<> ReceiveRoutes::endSession(std::optional<QString> sessionId) {
+  QPointer self(this);
+  auto removeSession = [this, sessionId](std::optional<ReceiveSessionState> session) {
+    if (!session || (sessionId && session->sessionId != *sessionId))
+      return std::optional<ReceiveSessionState>();
+    setSession(std::nullopt);
+    return session;
+  };
+  const auto removed = co_await runSerialized(std::move(removeSession));
+  if (!self) co_return;
+  if (removed) {
+    stopWatchdog(removed->sessionId);
+    progress().removeSessionProgress(removed->sessionId);
+  } else if (sessionId) {
+    stopWatchdog(*sessionId);
+  }
+}
+
+void ReceiveRoutes::afterSessionStep(const std::optional<ReceiveSessionState>& finishedSession) {
+  if (!finishedSession) return;
+  QTimer::singleShot(0, this, [this, session = *finishedSession] { finishReceivedSession(session); });
+}
+
+QCoro::Task<> ReceiveRoutes::finishReceivedSession(ReceiveSessionState session) {
+  QPointer self(this);
+  co_await endSession(session.sessionId);
+  if (!self) co_return;
+  Q_EMIT receiveSessionFinished(session);
 }
 
 }  // namespace calvane

@@ -1,18 +1,20 @@
 // The discovery and pairing routes: info, hello, pair and notify.
 
+#include "protocol/DiscoveryRoutes.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <memory>
 
 #include "common/Log.h"
+#include "http/HttpConnection.h"
 #include "model/Device.h"
 #include "protocol/AwaitedCaptures.h"
-#include "http/HttpConnection.h"
 #include "protocol/PairingDecision.h"
 #include "protocol/RouteAnswers.h"
 #include "protocol/ServerDiscovery.h"
-#include "protocol/ServerRouteHandler.h"
 #include "security/FavoritesNotifier.h"
+#include "settings/DeviceRawInfo.h"
 #include "settings/SettingsNotifier.h"
 
 namespace calvane {
@@ -25,7 +27,28 @@ bool speaksOurProtocol(const RegisterDto& dto) { return dto.version.startsWith(Q
 
 }  // namespace
 
-QCoro::Task<HttpResponse> ServerRouteHandler::handleInfo(HttpRequest& request, RouteParams params) {
+DiscoveryRoutes::DiscoveryRoutes(ServerContext context, const ServerRouteOptions& options, QObject* parent)
+    : QObject(parent),
+      m_context(context),
+      m_pairDecisionTimeout(options.pairDecisionTimeout),
+      m_infoLimiter(60, std::chrono::seconds(60), options.clock),
+      m_pairLimiter(10, std::chrono::seconds(60), options.clock) {}
+
+RegisterDto DiscoveryRoutes::ownDescription(const RouteParams& params) const {
+  const auto& device = m_context.container().read(deviceRawInfoProvider);
+  return RegisterDto{params.alias,       device.deviceModel, device.deviceType,
+                     params.fingerprint, params.port,        QString::fromLatin1(kProtocolVersion),
+                     device.monitorCount};
+}
+
+FavoritesNotifier& DiscoveryRoutes::favorites() const {
+  return m_context.container().read(favoritesProvider);
+}
+ServerDiscovery& DiscoveryRoutes::discovery() const {
+  return m_context.container().read(serverDiscoveryProvider);
+}
+
+QCoro::Task<HttpResponse> DiscoveryRoutes::handleInfo(HttpRequest& request, RouteParams params) {
   const QString ip = callerIpOf(request);
   if (!m_infoLimiter.tryAcquire(ip)) co_return tooManyRequests();
   const auto deviceId = request.queryValue(QStringLiteral("deviceId"));
@@ -49,7 +72,7 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handleInfo(HttpRequest& request, R
   co_return data(200, ownDescription(params).toJson());
 }
 
-QCoro::Task<HttpResponse> ServerRouteHandler::handleHello(HttpRequest& request, RouteParams params) {
+QCoro::Task<HttpResponse> DiscoveryRoutes::handleHello(HttpRequest& request, RouteParams params) {
   QPointer self(this);
   const QString ip = callerIpOf(request);
   auto read = co_await readJsonBody<RegisterDto>(request);
@@ -73,8 +96,8 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handleHello(HttpRequest& request, 
   co_return data(200, ownDescription(params).toJson());
 }
 
-FavoriteDevice ServerRouteHandler::pairCandidate(const PairDto& request, const QString& callerIp,
-                                                 const RouteParams& params) const {
+FavoriteDevice DiscoveryRoutes::pairCandidate(const PairDto& request, const QString& callerIp,
+                                              const RouteParams& params) const {
   const auto& info = request.info;
   const auto existing = favorites().findByFingerprint(info.fingerprint);
   FavoriteDevice candidate;
@@ -92,7 +115,7 @@ FavoriteDevice ServerRouteHandler::pairCandidate(const PairDto& request, const Q
   return candidate;
 }
 
-QCoro::Task<HttpResponse> ServerRouteHandler::handlePair(HttpRequest& request, RouteParams params) {
+QCoro::Task<HttpResponse> DiscoveryRoutes::handlePair(HttpRequest& request, RouteParams params) {
   QPointer self(this);
   const QString ip = callerIpOf(request);
   if (!m_pairLimiter.tryAcquire(ip)) co_return tooManyRequests();
@@ -116,7 +139,8 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handlePair(HttpRequest& request, R
 
   log(QStringLiteral("[TCP] Received /PAIR from %1, %2").arg(info.alias, ip));
   const auto withdrawnAnswer = [&] {
-    log(QStringLiteral("[TCP] Pairing request from %1, %2 withdrawn: the requester hung up").arg(info.alias, ip));
+    log(QStringLiteral("[TCP] Pairing request from %1, %2 withdrawn: the requester hung up")
+            .arg(info.alias, ip));
     return jsonResponse(403, QStringLiteral("Pairing request declined"));  // nobody is left to read it
   };
   // A requester that hung up while its body was being read (its last bytes and the close came
@@ -150,7 +174,7 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handlePair(HttpRequest& request, R
       const auto answer = co_await decision->ask(std::move(question));
       if (answer) channel->deliver(*answer);
     }
-    approved = co_await channel->take(m_options.pairDecisionTimeout);
+    approved = co_await channel->take(m_pairDecisionTimeout);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -172,13 +196,13 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handlePair(HttpRequest& request, R
   co_return jsonResponse(403, QStringLiteral("Pairing request declined"));
 }
 
-void ServerRouteHandler::answerPairRequest(bool decision) {
+void DiscoveryRoutes::answerPairRequest(bool decision) {
   const auto& state = m_context.stateOrNull();
   if (!state || !state->pairResponseHandler) return;
   state->pairResponseHandler->deliver(decision);
 }
 
-QCoro::Task<HttpResponse> ServerRouteHandler::handleNotify(HttpRequest& request) {
+QCoro::Task<HttpResponse> DiscoveryRoutes::handleNotify(HttpRequest& request) {
   QPointer self(this);
   const QString ip = callerIpOf(request);
   auto read = co_await readJsonBody<NotifyDto>(request);
@@ -186,7 +210,7 @@ QCoro::Task<HttpResponse> ServerRouteHandler::handleNotify(HttpRequest& request)
   if (const auto* refused = std::get_if<HttpResponse>(&read)) co_return *refused;
   const NotifyDto dto = std::get<NotifyDto>(std::move(read));
   log(QStringLiteral("[TCP] Received /NOTIFY:%1 from %2").arg(dto.code).arg(ip));
-  const auto favorite = pairedFavorite(dto.pairId, request.peerFingerprint());
+  const auto favorite = m_context.pairedFavorite(dto.pairId, request.peerFingerprint());
   if (!favorite) co_return unpairedDevices();
 
   if (dto.code == NotifyDto::kCaptureFailed) {
