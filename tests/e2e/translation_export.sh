@@ -74,7 +74,7 @@ sleep 0.6
 shot 02-language-dialog
 # The pencil ends the dialog's title row.
 set_mark
-click 300 134
+click 300 84
 dialog=""
 for _ in $(seq 100); do
   dialog="$(xdotool search --onlyvisible --class '^calvane$' 2>/dev/null | while read -r id; do
@@ -96,7 +96,7 @@ pass "the save dialog opened in the home folder suggesting \"$name\", and Enter 
 target="$HOME/exports/mine.json"
 mkdir -p "$(dirname "$target")"
 set_mark
-click 300 134
+click 300 84
 sleep 1.5
 shot 04-save-dialog-again
 key ctrl+a
