@@ -128,6 +128,9 @@ QString ImageCache::sourceFor(const QString& path) {
 }
 
 namespace {
+// Set as the event loop ends: from then on no picture is handed to Qt Quick, whose windows are going.
+std::atomic<bool> g_quitting{false};
+
 // Shared by the response (Qt Quick's loader thread) and its decode (a pool thread); whichever ends
 // last frees it.
 struct PictureRequest {
@@ -148,6 +151,7 @@ class PictureResponse : public QQuickImageResponse {
   }
   // Read after finished(), whose emission follows the decode's write.
   QQuickTextureFactory* textureFactory() const override {
+    if (g_quitting) return nullptr;
     QMutexLocker lock(&m_request->mutex);
     return QQuickTextureFactory::textureFactoryForImage(m_request->image);
   }
@@ -166,6 +170,17 @@ PictureImageProvider::PictureImageProvider(ImageCache& cache, QThreadPool* pool)
     : m_cache(cache), m_pool(pool ? pool : &m_ownPool) {
   m_ownPool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
   m_ownPool.setObjectName(QStringLiteral("PictureDecode"));
+  // A decode still running once the event loop has ended would read through image plugins that the
+  // process is already unloading: pictures nobody will see are dropped, and the running ones finish
+  // while the application still stands.
+  // Nor does a decode that ends then hand its picture over: the windows that would take it are going.
+  if (auto* app = QCoreApplication::instance()) {
+    QObject::connect(app, &QCoreApplication::aboutToQuit, this, [pool = m_pool] {
+      g_quitting = true;
+      pool->clear();
+      pool->waitForDone();
+    });
+  }
 }
 
 QString PictureImageProvider::pathOf(const QString& id) {
@@ -184,7 +199,8 @@ QQuickImageResponse* PictureImageProvider::requestImageResponse(const QString& i
   // The engine deletes a response after its finished(), or at its own end whatever the decode does.
   m_pool->start([cache = &m_cache, request, path = pathOf(id), requestedSize] {
     QImage image;
-    if (!request->cancelled) image = cache->image(path, requestedSize);
+    if (!request->cancelled && !g_quitting) image = cache->image(path, requestedSize);
+    if (g_quitting) return;
     QMutexLocker lock(&request->mutex);
     request->image = std::move(image);
     if (request->response) Q_EMIT request->response->finished();
