@@ -34,6 +34,8 @@ trap cleanup EXIT
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY DISPLAY XDG_SESSION_TYPE
 
 cp "$build/tests/e2e/calvane_colour_window" "$work/colour-window"
+# The desktop's user, behind its private /tmp, runs a copy of the driver from the work folder.
+cp "$build/calvane_peer_driver" "$work/calvane_peer_driver"
 wayland_start - \
   "exec env QT_QPA_PLATFORM=wayland $work/colour-window red blue" \
   "exec env QT_QPA_PLATFORM=xcb $work/colour-window green yellow"
@@ -50,7 +52,9 @@ sleep 1
 QT_QPA_PLATFORM=offscreen peer_start a - "$work/home-a" --alias Alpha --port 47131
 peer_launcher=("$wayland_launcher")
 export XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY="$wayland_display" DBUS_SESSION_BUS_ADDRESS="$wayland_bus"
+peer_driver="$work/calvane_peer_driver"
 QT_QPA_PLATFORM=wayland peer_start w - "$work/home-w" --alias Wayland --port 47132
+unset peer_driver
 unset XDG_SESSION_TYPE WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 peer_launcher=()
 DISPLAY="$x_display" QT_QPA_PLATFORM=xcb peer_start x - "$work/home-x" --alias X11 --port 47133

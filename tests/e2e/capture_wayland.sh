@@ -39,6 +39,9 @@ unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY DISPLAY XDG_SESSION_TYPE
 
 peers_make_hosts calwl 10.79.0.1 10.79.0.2
 cp "$build/tests/e2e/calvane_colour_window" "$work/colour-window"
+# B runs inside the desktop's private /tmp as its user, which may see neither a checkout under /tmp
+# nor one in a folder of its owner's alone: it runs a copy from the work folder.
+cp "$build/calvane_peer_driver" "$work/calvane_peer_driver"
 wayland_start calwlb \
   "exec env QT_QPA_PLATFORM=wayland $work/colour-window red blue" \
   "exec env QT_QPA_PLATFORM=xcb $work/colour-window green yellow"
@@ -59,8 +62,10 @@ start_b() {
   for assignment in "$@"; do local -x "$assignment"; done
   local -x XDG_SESSION_TYPE=wayland QT_QPA_PLATFORM="$platform"
   peer_launcher=("$wayland_launcher")
+  peer_driver="$work/calvane_peer_driver"
   peer_start b calwlb "$work/home-b" --alias Bravo --port 53418
   peer_launcher=()
+  unset peer_driver
 }
 
 # The picture of the last capture in A's gallery: a 1280x720 PNG from B that shows all four windows'

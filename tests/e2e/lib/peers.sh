@@ -7,7 +7,8 @@
 #                                       one) with the caller's DISPLAY and QT_QPA_PLATFORM; waits for
 #                                       "ready" and sets <side>_port, <side>_fingerprint, <side>_gallery,
 #                                       <side>_pid; a command in the array peer_launcher, when set, runs
-#                                       the driver (it is given the driver's whole command line)
+#                                       the driver (it is given the driver's whole command line);
+#                                       peer_driver, when set, is the driver's path instead of $build's
 #   peer_send <side> <command>          one command; later peer_await calls look only at what follows it
 #   peer_await <side> <regex> [seconds] waits for a line after the last command; prints it
 #   peer_stop <side>                    "quit", then the process ends
@@ -53,7 +54,7 @@ peer_start() {
   local enter=()
   [ "$ns" = "-" ] || enter=(ip netns exec "$ns")
   "${enter[@]}" "${peer_launcher[@]}" env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME="$home" XDG_RUNTIME_DIR="$home/run" \
-    "$build/calvane_peer_driver" "$@" <"$work/$side.in" >>"$work/$side.out" 2>>"$work/$side.err" &
+    "${peer_driver:-$build/calvane_peer_driver}" "$@" <"$work/$side.in" >>"$work/$side.out" 2>>"$work/$side.err" &
   peer_pid[$side]=$!
   printf -v "${side}_pid" '%s' "$!"
   e2e_track "${peer_pid[$side]}"
