@@ -12,6 +12,8 @@
 # encode against QImageWriter at the same zlib level, their sizes (goal: ratio <= 1.3) and the decodes.
 # Usage: bench/capture_road_ui.sh [build dir] [captures, default 10] [B's display sizes, default 1920x1080]
 #   e.g. bench/capture_road_ui.sh build 10 "1920x1080 3840x2160"
+# CALVANE_ROAD_LOGS=<folder> keeps both applications' logs there; CALVANE_ROAD_ROAD_ONLY=1 leaves out the
+# encoder and decoder bench.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -40,6 +42,11 @@ source "$lib/road.sh"
 cleanup() {
   app_stop a
   app_stop b
+  if [ -n "${CALVANE_ROAD_LOGS:-}" ]; then
+    mkdir -p "$CALVANE_ROAD_LOGS"
+    cp "$work/app-a.log" "$CALVANE_ROAD_LOGS/a-$road_b_size.log"
+    cp "$work/app-b.log" "$CALVANE_ROAD_LOGS/b-$road_b_size.log"
+  fi
   peers_teardown
   e2e_kill_tracked
   rm -rf "$work"
@@ -117,7 +124,7 @@ print('median split (ms): click %.0f, request %.0f, grab %.0f, encode %.0f, offe
 print('B\'s event loop, longest wait while serving a capture: median %.0f ms, worst %d ms (goal <= 16)' %
       (med['blocked'], max(r['blocked'] for r in rows)))
 EOF
-if [ -x "$build/bench/ScreenshotPngBench" ]; then
+if [ -x "$build/bench/ScreenshotPngBench" ] && [ -z "${CALVANE_ROAD_ROAD_ONLY:-}" ]; then
   echo "# encoder and decoder on the last picture A received"
   CALVANE_BENCH_FRAME="$work/frame.png" QT_QPA_PLATFORM=offscreen "$build/bench/ScreenshotPngBench" \
     --benchmark_repetitions=10 --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 2>&1 |

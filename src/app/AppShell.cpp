@@ -24,6 +24,7 @@
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 #include "ui/shell/HomeController.h"
+#include "ui/controls/ImageCache.h"
 #include "ui/controls/QmlScope.h"
 #include "ui/shell/Navigator.h"
 #include "ui/shell/ShellNetwork.h"
@@ -89,6 +90,7 @@ AppShell::AppShell(state::Container& container) : m_container(container) {
   auto network = container.readShared(shellNetworkProvider);
   ExitSteps steps;
   steps.desktop = isDesktop();
+  steps.holdBackPictures = [] { PictureImageProvider::holdBack(); };
   steps.hideWindow = [window] { window->hide(); };
   steps.destroyTray = [tray] { tray->destroyTray(); };
   steps.announceExit = [network]() { return network->announceExit(); };

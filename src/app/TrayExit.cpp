@@ -61,6 +61,13 @@ QCoro::Task<> ExitSequence::run(bool windowAlreadyHidden, bool announce) {
   // Copied: the sequence's owner may go away while the clean-up waits.
   const ExitSteps steps = m_steps;
 
+  if (steps.holdBackPictures) {
+    try {
+      steps.holdBackPictures();
+    } catch (...) {
+      kTray.warning(QStringLiteral("Failed to hold back pictures while exiting"), exceptionText(std::current_exception()));
+    }
+  }
   if (steps.desktop && !windowAlreadyHidden && steps.hideWindow) {
     try {
       steps.hideWindow();

@@ -9,6 +9,9 @@ namespace calvane {
 
 // What the one orderly exit touches. Each step may throw; the exit logs it and goes on.
 struct ExitSteps {
+  // Stops handing decoded pictures to the window before it is hidden: Qt Quick asked a hidden
+  // window's pictures for their textures and crashed there.
+  std::function<void()> holdBackPictures;
   std::function<void()> hideWindow;
   std::function<void()> destroyTray;
   // The "exit" announcement to the local network; completes also when sending failed.
@@ -22,7 +25,7 @@ struct ExitSteps {
   bool desktop = true;
 };
 
-// exitApp: runs once per process. Hides the window (unless the close handling already did), removes
+// exitApp: runs once per process. Holds back the pictures still being decoded, hides the window (unless the close handling already did), removes
 // the tray icon and sends the exit announcement at the same time, waits for both at most
 // cleanupLimit, then releases the window and ends the process with status 0. The guard is set before
 // the first wait, so a second call from any path does nothing.

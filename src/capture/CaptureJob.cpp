@@ -78,6 +78,8 @@ QCoro::Task<> captureAndSend(state::Container& container, CaptureDto request, QS
   const auto backend = container.readShared(captureBackendProvider);
   const SettingsState settings = container.read(settingsProvider).state();
   const QString galleryDirectory = container.read(persistenceProvider).galleryDirectory();
+  // The picture goes back over connections that open while the screen is grabbed and encoded.
+  sender->warmUpload(target);
 
   const auto notifyFailure = [&](QString reason) -> QCoro::Task<> {
     logger().warning(QStringLiteral("Capture ") + escapeControlCharacters(request.captureId) +

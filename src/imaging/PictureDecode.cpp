@@ -29,6 +29,8 @@ QSize declaredSize(QImageReader& reader, QString* error) {
   return {};
 }
 
+bool scalesAfterDecode(QImageReader& reader) { return reader.format() == "png"; }
+
 DecodedPicture decodeWith(QImageReader& reader, QSize boundingSize) {
   // The readers' own limit is process-wide and can be lifted (QT_IMAGEIO_MAXALLOC, any caller): it is
   // put back before each decode. Written only when it differs, so decodes on many threads at once
@@ -53,7 +55,7 @@ DecodedPicture decodeWith(QImageReader& reader, QSize boundingSize) {
   // Qt's PNG reader scales only after its full decode, and more slowly than a smooth scale of the
   // decoded picture (a 1920x1080 screenshot to 500 wide: 60 ms against 33 + 5); a JPEG decodes
   // straight to a fraction of its size. The reader scales before it turns the picture.
-  const bool scaleAfter = reader.format() == "png";
+  const bool scaleAfter = scalesAfterDecode(reader);
   if (target.isValid() && !scaleAfter) reader.setScaledSize(sideways ? target.transposed() : target);
   QImage image = reader.read();
   if (image.isNull()) {
@@ -70,9 +72,7 @@ DecodedPicture decodeWith(QImageReader& reader, QSize boundingSize) {
     return out;
   }
   // Fitted by what was decoded, not by the header: a GIF's frame may declare less than its screen.
-  const QSize fit = fittedPictureSize(image.size(), boundingSize);
-  if (fit.isValid()) image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  out.image = std::move(image);
+  out.image = fitDecodedPicture(image, boundingSize);
   return out;
 }
 
@@ -100,6 +100,16 @@ QSize fittedPictureSize(QSize full, QSize bounding) {
   }
   target = target.expandedTo(QSize(1, 1)).boundedTo(full);
   return target != full ? target : QSize();
+}
+
+bool decodesWholeToFit(const QString& path) {
+  QImageReader reader(path);
+  return scalesAfterDecode(reader);
+}
+
+QImage fitDecodedPicture(const QImage& image, QSize bounding) {
+  const QSize fit = fittedPictureSize(image.size(), bounding);
+  return fit.isValid() ? image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : image;
 }
 
 DecodedPicture decodePicture(const QString& path, QSize boundingSize) {

@@ -39,6 +39,15 @@ DecodedPicture decodePicture(const QString& path, QSize boundingSize = {});
 // The same from an open device (in-memory bytes through a QBuffer); the format is told by the content.
 DecodedPicture decodePicture(QIODevice& device, QSize boundingSize = {});
 
+// Whether decodePicture reads this file whole even when it is asked for a smaller size (PNG): a
+// smaller picture of it may as well be scaled from the whole one, when that is at hand. False for a
+// file it cannot tell.
+bool decodesWholeToFit(const QString& path);
+
+// `image` fitted into `bounding` as decodePicture fits what it decoded whole (a smooth scale; the
+// image itself when it fits already or `bounding` leaves both sides free).
+QImage fitDecodedPicture(const QImage& image, QSize bounding);
+
 // Only the size the file declares, as it is shown (orientation applied), from its header: invalid
 // when it cannot be read. Says nothing about the limit; decodePicture decides that.
 QSize readPictureSize(const QString& path);

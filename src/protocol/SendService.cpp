@@ -92,6 +92,19 @@ void SendService::expectPeerFingerprint(const Device& device) {
   clients().fingerprintCache().expectFingerprint(device.fingerprint, device.ip, device.port);
 }
 
+void SendService::warmCaptureRequest(const Device& device) {
+  if (device.fingerprint.isEmpty() || device.ip.isEmpty()) return;
+  expectPeerFingerprint(device);
+  clients().longClient().preconnect(device.ip, device.port);
+}
+
+void SendService::warmUpload(const Device& device) {
+  if (device.fingerprint.isEmpty() || device.ip.isEmpty()) return;
+  expectPeerFingerprint(device);
+  clients().longClient().preconnect(device.ip, device.port);
+  clients().transferClient().preconnect(device.ip, device.port);
+}
+
 SendSessionMap SendService::updateSessionInMap(const SendSessionMap& map, const QString& sessionId,
                                                const SessionStep& step) {
   const auto it = map.constFind(sessionId);

@@ -101,6 +101,12 @@ class SendService : public state::Notifier<SendSessionMap> {
   void removeSession(const QString& sessionId);
   void cancelByReceiver(const QString& sessionId);
   void expectPeerFingerprint(const Device& device);
+  // Opens, ahead of the requests, the connections that they will take to the device, so the
+  // handshakes run beside the work that comes first: the capture request's (a requester showing the
+  // device), or the pre-upload's and the upload's (a capturer about to grab). Nothing goes out to a
+  // device whose fingerprint is unknown, and nothing is sent but the handshake.
+  void warmCaptureRequest(const Device& device);
+  void warmUpload(const Device& device);
   using SessionStep = std::function<std::optional<SendSessionState>(const SendSessionState* session)>;
   static SendSessionMap updateSessionInMap(const SendSessionMap& map, const QString& sessionId, const SessionStep& step);
   static SendSessionState withFileStatus(const SendSessionState& session, const QString& fileId, FileStatus status,

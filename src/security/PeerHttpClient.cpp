@@ -119,7 +119,8 @@ void PeerHttpClient::assignConnection(PeerHttpClientExchange* exchange) {
     exchange->attach(connection);
     return;
   }
-  if (endpoint.connections.size() >= m_options.maxConnectionsPerHost) {
+  const bool warming = endpoint.warming && endpoint.warming->state() == PeerHttpClientConnection::State::connecting;
+  if (warming || endpoint.connections.size() >= m_options.maxConnectionsPerHost) {
     endpoint.waiting.push_back(exchange);
     return;
   }
@@ -129,6 +130,27 @@ void PeerHttpClient::assignConnection(PeerHttpClientExchange* exchange) {
   connect(connection, &PeerHttpClientConnection::closed, this, [this, connection] { forget(connection); });
   endpoint.connections.append(connection);
   exchange->attach(connection);
+  connection->open();
+}
+
+void PeerHttpClient::preconnect(const QString& host, int port) {
+  if (m_closing) return;
+  const QSslConfiguration* tls = tlsConfiguration();
+  if (!tls) return;
+  const QString key = TlsFingerprintCache::endpointKey(host, port);
+  Endpoint& endpoint = m_endpoints[key];
+  endpoint.connections.removeIf([](const auto& c) { return c.isNull() || c->state() == PeerHttpClientConnection::State::closed; });
+  if (!endpoint.connections.isEmpty()) return;
+  auto* connection = new PeerHttpClientConnection(host, port, *tls, m_fingerprints, m_options, this);
+  connect(connection, &PeerHttpClientConnection::failed, this, [this, connection] { forget(connection); });
+  connect(connection, &PeerHttpClientConnection::closed, this, [this, connection] { forget(connection); });
+  connect(connection, &PeerHttpClientConnection::ready, this, [this, connection] {
+    if (m_closing) return;
+    connection->setIdle(true);
+    serveQueue(connection->key());
+  });
+  endpoint.connections.append(connection);
+  endpoint.warming = connection;
   connection->open();
 }
 

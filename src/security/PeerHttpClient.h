@@ -152,6 +152,11 @@ class PeerHttpClient : public QObject {
   // POST with a compact JSON body ("Content-Type: application/json").
   QCoro::Task<PeerResponse> postJson(const QUrl& url, const QJsonObject& body, CancelHandle cancel = {});
 
+  // Opens a connection to host:port ahead of a request that is about to come, unless one is open or
+  // opening: the handshake then runs beside whatever the caller does first. The connection waits idle
+  // like any other and the fingerprint rule applies to it as to every connection. Nothing is sent.
+  void preconnect(const QString& host, int port);
+
   // Connections to host:port, open (busy or idle) and idle only.
   int openConnectionCount(const QString& host, int port) const;
   int idleConnectionCount(const QString& host, int port) const;
@@ -163,6 +168,9 @@ class PeerHttpClient : public QObject {
 
   struct Endpoint {
     QList<QPointer<PeerHttpClientConnection>> connections;
+    // Opened by preconnect and not yet handed to a request: a request waits for it rather than open
+    // a second connection.
+    QPointer<PeerHttpClientConnection> warming;
     std::deque<QPointer<PeerHttpClientExchange>> waiting;
   };
 

@@ -23,6 +23,7 @@ struct Recorder {
   ExitSteps makeSteps(std::chrono::milliseconds limit = std::chrono::milliseconds(400)) {
     ExitSteps s;
     s.cleanupLimit = limit;
+    s.holdBackPictures = [this] { steps << QStringLiteral("pictures"); };
     s.hideWindow = [this] {
       steps << QStringLiteral("hide");
       if (failHide) throw std::runtime_error("no window");
@@ -50,7 +51,7 @@ TEST(ExitSequenceTest, RunsItsStepsInOrderOnceAndEndsWithStatusZero) {
   test::LogCapture log;
   ExitSequence exit(r.makeSteps());
   test::run(exit.exitApp());
-  EXPECT_EQ(r.steps, (QStringList{"hide", "tray", "announce", "release", "end"}));
+  EXPECT_EQ(r.steps, (QStringList{"pictures", "hide", "tray", "announce", "release", "end"}));
   EXPECT_EQ(r.ended, 0);
   EXPECT_FALSE(log.contains(QStringLiteral("Exit cleanup did not complete")));
   // A second call from any path does nothing.
@@ -71,7 +72,7 @@ TEST(ExitSequenceTest, AHangingAnnouncementHoldsTheExitFor400MillisecondsAtMost)
   const auto elapsed = clock.elapsed();
   EXPECT_GE(elapsed, 390);
   EXPECT_LT(elapsed, 1500);
-  EXPECT_EQ(r.steps, (QStringList{"hide", "tray", "announce", "release", "end"}));
+  EXPECT_EQ(r.steps, (QStringList{"pictures", "hide", "tray", "announce", "release", "end"}));
   EXPECT_TRUE(log.contains(QStringLiteral("Exit cleanup did not complete")));
 }
 
@@ -98,7 +99,7 @@ TEST(ExitSequenceTest, AWindowHiddenByTheCloseIsNotHiddenAgainAndTerminateDoesNo
     Recorder r;
     ExitSequence exit(r.makeSteps());
     test::run(exit.terminate());
-    EXPECT_EQ(r.steps, (QStringList{"hide", "tray", "release", "end"}));
+    EXPECT_EQ(r.steps, (QStringList{"pictures", "hide", "tray", "release", "end"}));
   }
 }
 

@@ -136,6 +136,46 @@ TEST_F(PeerHttpClientTest, KeepsConnectionsAliveAndCapsThemPerHost) {
   EXPECT_EQ(server.requests.size(), 11);
 }
 
+TEST_F(PeerHttpClientTest, APreconnectedConnectionSendsNothingAndCarriesTheNextRequest) {
+  auto c = client();
+  const QString host = QStringLiteral("127.0.0.1");
+  cache->expectFingerprint(server.fingerprint(), host, server.port());
+  c->preconnect(host, server.port());
+  // A request that comes while the handshake runs waits for it instead of opening a second one.
+  auto early = post(*c, "early");
+  c->preconnect(host, server.port());
+  EXPECT_EQ(test::run(std::move(early)).status, 200);
+  EXPECT_EQ(server.connectionCount(), 1);
+  ASSERT_EQ(server.requests.size(), 1);
+
+  // Idle and fit for the next request; a preconnect while one is open does nothing.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return c->idleConnectionCount(host, server.port()) == 1; }, 5000));
+  c->preconnect(host, server.port());
+  EXPECT_EQ(c->openConnectionCount(host, server.port()), 1);
+  c->closeIdleConnections();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return c->openConnectionCount(host, server.port()) == 0; }, 5000));
+  c->preconnect(host, server.port());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return c->idleConnectionCount(host, server.port()) == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 2; }, 5000));
+  EXPECT_EQ(server.requests.size(), 1) << "a preconnect sends no request";
+  EXPECT_EQ(test::run(post(*c, "later")).status, 200);
+  EXPECT_EQ(server.connectionCount(), 2);
+  EXPECT_EQ(server.requests.size(), 2);
+}
+
+// The fingerprint rule holds for a preconnected connection: one to another peer carries nothing.
+TEST_F(PeerHttpClientTest, APreconnectedConnectionToAnotherPeerCarriesNoRequest) {
+  auto c = client();
+  const QString host = QStringLiteral("127.0.0.1");
+  cache->expectFingerprint(test::identityA().certificateHash, host, server.port());
+  c->preconnect(host, server.port());
+  EXPECT_EQ(failure(post(*c, QByteArray(4096, 'w'))).kind(), PeerHttpError::Kind::certificate);
+  QTest::qWait(50);
+  EXPECT_EQ(server.bytesReceived(), 0);
+  EXPECT_TRUE(server.requests.isEmpty());
+  EXPECT_EQ(c->openConnectionCount(host, server.port()), 0);
+}
+
 TEST_F(PeerHttpClientTest, RedirectsAreAnswersNotDetours) {
   server.handler = [this](const ReceivedRequest& r) {
     if (r.path() == "/elsewhere") return CannedAnswer{};

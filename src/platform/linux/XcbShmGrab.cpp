@@ -159,13 +159,18 @@ bool XcbShmGrabber::ensureSegment(size_t bytes, QString* error) {
 
 void XcbShmGrabber::prepare(const QSize& size) {
   QMutexLocker lock(&m_mutex);
-  if (size.isEmpty() || xcb_connection_has_error(m_connection->connection)) return;
-  if (!ensureSegment(static_cast<size_t>(size.width()) * 4 * static_cast<size_t>(size.height()), nullptr)) return;
-  if (m_spare.size() != size) m_spare = prefaultedImage(size.width(), size.height(), QImage::Format_RGB32);
+  if (size.isEmpty()) return;
+  // One whole grab, thrown away: besides our segment and picture memory, the server's first copy into
+  // a segment costs tens of milliseconds that the later ones do not.
+  Q_UNUSED(grabLocked(QRect(QPoint(0, 0), size), false, nullptr));
 }
 
 QImage XcbShmGrabber::grab(const QRect& area, bool includeCursor, QString* error) {
   QMutexLocker lock(&m_mutex);
+  return grabLocked(area, includeCursor, error);
+}
+
+QImage XcbShmGrabber::grabLocked(const QRect& area, bool includeCursor, QString* error) {
   const auto fail = [error](const QString& reason) {
     if (error) *error = reason;
     return QImage();

@@ -31,7 +31,8 @@ class XcbShmGrabber {
   // (convert it before painting it with alpha). A null image, with the reason in `error`, when the grab
   // failed.
   QImage grab(const QRect& area, bool includeCursor, QString* error);
-  // Makes the segment and the picture memory for grabs of `size` now, so the first such grab finds them.
+  // Grabs `size` from the top left once and drops the picture, so that the first real grab finds the
+  // segment, the picture memory and the server's side of the copy set up.
   void prepare(const QSize& size);
 
  private:
@@ -39,6 +40,7 @@ class XcbShmGrabber {
   explicit XcbShmGrabber(std::unique_ptr<Connection> connection);
   bool ensureSegment(size_t bytes, QString* error);
   void releaseSegment();
+  QImage grabLocked(const QRect& area, bool includeCursor, QString* error);
   void drawCursor(QImage& image, QPoint origin);
 
   QMutex m_mutex;

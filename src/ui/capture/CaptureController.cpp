@@ -128,6 +128,7 @@ CapturePageSeams defaultCapturePageSeams(state::Container& container) {
   seams.openImageViewer = [c](QList<GalleryItem> items, int index, QString tag) {
     openImageViewerDetached(*c, std::move(items), index, std::move(tag));
   };
+  seams.warmTarget = [c](const Device& device) { c->read(sendServiceProvider).warmCaptureRequest(device); };
   seams.showError = [](const QString& text) { showErrorSnackBar(text); };
   seams.showInfo = [](const QString& text, std::optional<SnackBarAction> action) {
     showInfoSnackBar(text, std::nullopt, std::move(action));
@@ -200,9 +201,21 @@ void CaptureController::recompute() {
   const auto fitted = fitThisDeviceMonitor(m_thisDeviceMonitor, raw ? raw->monitorCount : std::nullopt);
   const bool monitorChanged = fitted != m_thisDeviceMonitor;
   m_thisDeviceMonitor = fitted;
+  warmPairedTargets();
   rebuildRows();
   Q_EMIT targetsChanged();
   if (monitorChanged) Q_EMIT thisDeviceChanged();
+}
+
+void CaptureController::warmPairedTargets() {
+  if (!m_seams || !m_seams->warmTarget) return;
+  // The first tap on a card would otherwise wait for a handshake with the peer.
+  for (const Device& device : std::as_const(m_targets.visibleDevices)) {
+    const bool paired = std::any_of(m_targets.favorites.cbegin(), m_targets.favorites.cend(), [&](const auto& f) {
+      return f.pairId.has_value() && f.fingerprint == device.fingerprint;
+    });
+    if (paired) m_seams->warmTarget(device);
+  }
 }
 
 void CaptureController::rebuildRows() {

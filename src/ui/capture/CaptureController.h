@@ -48,6 +48,8 @@ struct CapturePageSeams {
   std::function<void(const QString&)> showError;
   std::function<void(const QString&, std::optional<SnackBarAction>)> showInfo;
   std::function<void(const QUrl&)> openUrl;
+  // A paired peer is on the page: the connection its capture request will take opens now.
+  std::function<void(const Device& device)> warmTarget;
 };
 
 // The application's own seams: the request presenter, the capture backend, the window, the viewer.
@@ -156,6 +158,7 @@ class CaptureController : public QObject, public QQmlParserStatus {
  private:
   void recompute();
   void rebuildRows();
+  void warmPairedTargets();
   int cardCount() const;
   bool everyTypeHidden() const;
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <QMutexLocker>
@@ -23,9 +24,17 @@ const Logger kLog(QStringLiteral("ImageCache"));
 qint64 costOf(const QImage& image) { return std::max<qint64>(1, image.sizeInBytes()); }
 
 QImage decode(const QString& path, const QSize& requested) {
+  QElapsedTimer clock;
+  clock.start();
   DecodedPicture decoded = decodePicture(path, requested);
   if (!decoded.ok()) {
     kLog.warning(QStringLiteral("Picture not decoded: ") + escapeControlCharacters(path), decoded.error);
+  } else if (kLog.isLoggable(LogLevel::Fine)) {
+    kLog.fine(QStringLiteral("Picture decoded: %1 at %2x%3 in %4 ms")
+                  .arg(escapeControlCharacters(QFileInfo(path).fileName()))
+                  .arg(decoded.image.width())
+                  .arg(decoded.image.height())
+                  .arg(clock.elapsed()));
   }
   return std::move(decoded.image);
 }
@@ -68,25 +77,60 @@ QString ImageCache::keyFor(const QString& path, const QSize& size) {
 
 QImage ImageCache::image(const QString& path, const QSize& requested) {
   const QString key = keyFor(path, requested);
+  const QString wholeKey = keyFor(path, QSize());
+  const bool smaller = key != wholeKey;
+  bool decodeWhole = false;
   {
     QMutexLocker lock(&m_mutex);
+    if (!smaller) m_wanted.insert(key);
     while (m_decoding.contains(key)) m_decoded.wait(&m_mutex);
+    if (!smaller) m_wanted.remove(key);
     if (const QImage* cached = m_cache.object(key)) return *cached;
+    if (smaller) {
+      // The whole picture, decoded or being decoded for the viewer, gives the smaller one at the cost
+      // of a scale.
+      while (m_decoding.contains(wholeKey)) m_decoded.wait(&m_mutex);
+      if (const QImage* whole = m_cache.object(wholeKey)) {
+        const QImage wholeImage = *whole;
+        m_decoding.insert(key);
+        lock.unlock();
+        return finishDecode(key, fitDecodedPicture(wholeImage, requested));
+      }
+    }
     m_decoding.insert(key);
+    // A picture that is read whole anyway is decoded as the whole one too, so that the viewer asking
+    // for it meanwhile (a received picture: its gallery cell and the viewer at once) waits for this
+    // decode instead of repeating it.
+    decodeWhole = smaller && !m_decoding.contains(wholeKey) && decodesWholeToFit(path);
+    if (decodeWhole) m_decoding.insert(wholeKey);
   }
   // A decode here holds up every frame; benches count these lines.
   const auto* app = QCoreApplication::instance();
   if (app && QThread::currentThread() == app->thread()) {
     kLog.fine(QStringLiteral("Decoded on the interface thread: ") + path);
   }
-  QImage decoded = decode(path, requested);
+  if (!decodeWhole) return finishDecode(key, decode(path, requested));
+  const QImage whole = decode(path, QSize());
+  {
+    QMutexLocker lock(&m_mutex);
+    m_decoding.remove(wholeKey);
+    // Kept only when someone waits for it: the gallery's cells keep no whole pictures.
+    if (m_wanted.contains(wholeKey)) keep(wholeKey, whole);
+  }
+  m_decoded.wakeAll();
+  return finishDecode(key, whole.isNull() ? whole : fitDecodedPicture(whole, requested));
+}
+
+void ImageCache::keep(const QString& key, const QImage& image) {
+  // A picture larger than the whole budget is handed out but not kept.
+  if (!image.isNull() && costOf(image) <= m_cache.maxCost()) m_cache.insert(key, new QImage(image), costOf(image));
+}
+
+QImage ImageCache::finishDecode(const QString& key, QImage decoded) {
   {
     QMutexLocker lock(&m_mutex);
     m_decoding.remove(key);
-    // A picture larger than the whole budget is handed out but not kept.
-    if (!decoded.isNull() && costOf(decoded) <= m_cache.maxCost()) {
-      m_cache.insert(key, new QImage(decoded), costOf(decoded));
-    }
+    keep(key, decoded);
   }
   m_decoded.wakeAll();
   if (decoded.isNull()) return decoded;
@@ -117,6 +161,11 @@ bool ImageCache::preload(const QString& path, int width, int height) {
   return !image(path, QSize(width, height)).isNull();
 }
 
+bool ImageCache::isDecoding(const QString& path, int width, int height) const {
+  QMutexLocker lock(&m_mutex);
+  return m_decoding.contains(keyFor(path, QSize(width, height)));
+}
+
 bool ImageCache::contains(const QString& path, int width, int height) const {
   QMutexLocker lock(&m_mutex);
   return m_cache.contains(keyFor(path, QSize(width, height)));
@@ -128,8 +177,13 @@ QString ImageCache::sourceFor(const QString& path) {
 }
 
 namespace {
-// Set as the event loop ends: from then on no picture is handed to Qt Quick, whose windows are going.
+// Set as the exit starts or the event loop ends: from then on no picture is handed to Qt Quick, whose
+// windows are going.
 std::atomic<bool> g_quitting{false};
+
+// The pools of the living providers, for holdBack().
+QMutex g_poolsMutex;
+QList<QThreadPool*> g_pools;
 
 // Shared by the response (Qt Quick's loader thread) and its decode (a pool thread); whichever ends
 // last frees it.
@@ -174,12 +228,26 @@ PictureImageProvider::PictureImageProvider(ImageCache& cache, QThreadPool* pool)
   // process is already unloading: pictures nobody will see are dropped, and the running ones finish
   // while the application still stands.
   // Nor does a decode that ends then hand its picture over: the windows that would take it are going.
+  {
+    QMutexLocker lock(&g_poolsMutex);
+    g_pools.append(m_pool);
+  }
   if (auto* app = QCoreApplication::instance()) {
-    QObject::connect(app, &QCoreApplication::aboutToQuit, this, [pool = m_pool] {
-      g_quitting = true;
-      pool->clear();
-      pool->waitForDone();
-    });
+    QObject::connect(app, &QCoreApplication::aboutToQuit, this, [] { holdBack(); });
+  }
+}
+
+PictureImageProvider::~PictureImageProvider() {
+  QMutexLocker lock(&g_poolsMutex);
+  g_pools.removeAll(m_pool);
+}
+
+void PictureImageProvider::holdBack() {
+  g_quitting = true;
+  QMutexLocker lock(&g_poolsMutex);
+  for (QThreadPool* pool : std::as_const(g_pools)) {
+    pool->clear();
+    pool->waitForDone();
   }
 }
 

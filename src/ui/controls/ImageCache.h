@@ -47,6 +47,9 @@ class ImageCache : public QObject {
   // Decodes ahead so the first frame that shows the picture does not wait.
   Q_INVOKABLE bool preload(const QString& path, int width = 0, int height = 0);
   Q_INVOKABLE bool contains(const QString& path, int width = 0, int height = 0) const;
+  // Whether that size of the picture is being decoded now (the whole one too while a smaller one's
+  // decode reads it whole).
+  bool isDecoding(const QString& path, int width = 0, int height = 0) const;
   // "image://pictures/" + the path, for QML sources.
   Q_INVOKABLE static QString sourceFor(const QString& path);
 
@@ -55,11 +58,16 @@ class ImageCache : public QObject {
 
  private:
   static QString keyFor(const QString& path, const QSize& size);
+  // Both with m_mutex held by the caller (keep) or not (finishDecode, which takes it).
+  void keep(const QString& key, const QImage& image);
+  QImage finishDecode(const QString& key, QImage decoded);
   mutable QMutex m_mutex;
   QCache<QString, QImage> m_cache;
   // Keys being decoded now: a second request for one waits for that decode instead of repeating it
   // (the viewer preloads the picture it opens on while its page asks for the same one).
   QSet<QString> m_decoding;
+  // Whole pictures that a request waits for while a smaller one's decode reads them whole.
+  QSet<QString> m_wanted;
   QWaitCondition m_decoded;
 };
 
@@ -82,6 +90,11 @@ class PictureImageProvider : public QQuickAsyncImageProvider {
  public:
   // `pool` for tests; by default one sized to the machine's cores.
   explicit PictureImageProvider(ImageCache& cache, QThreadPool* pool = nullptr);
+  ~PictureImageProvider() override;
+  // From now on no provider hands a picture to Qt Quick: queued decodes are dropped and running ones
+  // finish before this returns. The exit calls it before it hides the window, whose textures would
+  // otherwise be asked for while the window goes. The event loop's end does the same.
+  static void holdBack();
   QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
   // The file an "image://pictures/" id names (percent-decoded, version suffix dropped).
   static QString pathOf(const QString& id);

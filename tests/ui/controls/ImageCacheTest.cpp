@@ -4,8 +4,11 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include <thread>
@@ -13,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Log.h"
+#include "imaging/PictureDecode.h"
 #include "imaging/PngBands.h"
 #include "support/TestSupport.h"
 #include "ui/controls/ImageCache.h"
@@ -86,6 +91,49 @@ TEST(ImageCacheTest, RequestsThatMeetDuringADecodeShareIt) {
   }
 }
 
+// A received picture: its new gallery cell asks for a thumbnail while the viewer asks for the whole
+// picture, in either order. A PNG is read whole for both, once.
+TEST(ImageCacheTest, AThumbnailAndTheWholePictureAskedAtOnceShareOneDecode) {
+  QTemporaryDir dir;
+  QImage picture(3840, 2160, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  QPainter(&picture).fillRect(0, 0, 1920, 2160, Qt::yellow);
+  const QString path = dir.filePath(QStringLiteral("received.png"));
+  ASSERT_TRUE(picture.save(path, "PNG"));
+  const QImage expectedThumbnail = decodePicture(path, QSize(500, 0)).image;
+  const LogLevel level = logging::rootLevel();
+  logging::setRootLevel(LogLevel::All);
+  for (const bool thumbnailFirst : {true, false}) {
+    SCOPED_TRACE(thumbnailFirst ? "thumbnail first" : "whole picture first");
+    ImageCache cache;
+    test::LogCapture log;
+    QImage thumbnail, whole;
+    std::thread first([&] {
+      if (thumbnailFirst) thumbnail = cache.image(path, QSize(500, 0));
+      else whole = cache.image(path, QSize());
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cache.isDecoding(path); }, 10'000));
+    std::thread second([&] {
+      if (thumbnailFirst) whole = cache.image(path, QSize());
+      else thumbnail = cache.image(path, QSize(500, 0));
+    });
+    first.join();
+    second.join();
+    EXPECT_EQ(whole.size(), QSize(3840, 2160));
+    EXPECT_EQ(thumbnail, expectedThumbnail);
+    EXPECT_TRUE(cache.contains(path));
+    EXPECT_TRUE(cache.contains(path, 500, 0));
+    const auto decodes = std::count_if(log.records.cbegin(), log.records.cend(),
+                                       [](const LogRecord& r) { return r.message.startsWith(u"Picture decoded: "); });
+    EXPECT_EQ(decodes, 1);
+  }
+  // Thumbnails alone keep no whole pictures: a gallery's cells would fill the budget with them.
+  ImageCache cache;
+  EXPECT_EQ(cache.image(path, QSize(500, 0)), expectedThumbnail);
+  EXPECT_FALSE(cache.contains(path));
+  logging::setRootLevel(level);
+}
+
 QString idOf(const QString& path) { return ImageCache::sourceFor(path).mid(QStringLiteral("image://pictures/").size()); }
 
 // Requests on a pool whose threads are held until every response has its spy: a decode cannot
@@ -153,6 +201,38 @@ TEST(ImageCacheTest, ProviderSkipsRequestsCancelledBeforeTheirTurnAndOutlivesFre
   EXPECT_TRUE(held.pool.waitForDone(10'000));
   EXPECT_FALSE(cache.contains(skippedPath));
   EXPECT_TRUE(cache.contains(freedPath));
+}
+
+// The exit holds the pictures back before it hides the window: what waits is dropped, what runs ends
+// before holdBack() returns, and no response hands Qt Quick a texture afterwards. (It stays so for the
+// rest of the process, which gtest_discover_tests gives each test alone.)
+TEST(ImageCacheTest, HoldingBackDropsQueuedDecodesWaitsForRunningOnesAndHandsOverNothing) {
+  QTemporaryDir dir;
+  const QString earlierPath = writePicture(dir, QStringLiteral("earlier.png"), QSize(64, 64));
+  const QString queuedPath = writePicture(dir, QStringLiteral("queued.png"), QSize(64, 64));
+  ImageCache cache;
+  HeldPool held(1);
+  PictureImageProvider provider(cache, &held.pool);
+  std::unique_ptr<QQuickImageResponse> queued(provider.requestImageResponse(idOf(queuedPath), QSize()));
+  QSignalSpy queuedDone(queued.get(), &QQuickImageResponse::finished);
+  std::atomic<bool> heldBack{false};
+  std::thread exiting([&] {
+    PictureImageProvider::holdBack();
+    heldBack = true;
+  });
+  // holdBack() waits for the task that holds the pool's one thread.
+  QTest::qWait(100);
+  EXPECT_FALSE(heldBack);
+  held.go();
+  exiting.join();
+  EXPECT_TRUE(heldBack);
+  EXPECT_EQ(queuedDone.count(), 0);
+  EXPECT_FALSE(cache.contains(queuedPath));
+  std::unique_ptr<QQuickImageResponse> later(provider.requestImageResponse(idOf(earlierPath), QSize()));
+  QSignalSpy laterDone(later.get(), &QQuickImageResponse::finished);
+  EXPECT_TRUE(held.pool.waitForDone(10'000));
+  EXPECT_FALSE(laterDone.wait(200));
+  EXPECT_EQ(std::unique_ptr<QQuickTextureFactory>(queued->textureFactory()), nullptr);
 }
 
 TEST(ImageCacheTest, DecodesScreenshotsOtherPngsAndJpegsAtTheRequestedSize) {
