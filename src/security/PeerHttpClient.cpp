@@ -1,11 +1,13 @@
 #include "security/PeerHttpClient.h"
 
 #include <QCoroSignal>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSslCertificate>
 #include <QSslKey>
 
 #include "common/DecodeError.h"
+#include "common/Log.h"
 #include "common/RecordFields.h"
 #include "security/PeerHttpClientConnection.h"
 #include "security/PeerHttpClientExchange.h"
@@ -15,6 +17,10 @@
 namespace calvane {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+const Logger kLog(u"PeerHttpClient"_s);
+}  // namespace
 
 void CancelToken::cancel() {
   if (m_cancelled) return;
@@ -141,10 +147,14 @@ void PeerHttpClient::preconnect(const QString& host, int port) {
   Endpoint& endpoint = m_endpoints[key];
   endpoint.connections.removeIf([](const auto& c) { return c.isNull() || c->state() == PeerHttpClientConnection::State::closed; });
   if (!endpoint.connections.isEmpty()) return;
+  kLog.fine(u"Connecting ahead to %1"_s.arg(key));
   auto* connection = new PeerHttpClientConnection(host, port, *tls, m_fingerprints, m_options, this);
   connect(connection, &PeerHttpClientConnection::failed, this, [this, connection] { forget(connection); });
   connect(connection, &PeerHttpClientConnection::closed, this, [this, connection] { forget(connection); });
-  connect(connection, &PeerHttpClientConnection::ready, this, [this, connection] {
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  connect(connection, &PeerHttpClientConnection::ready, this, [this, connection, clock] {
+    kLog.fine(u"Connection ahead to %1 ready in %2 ms"_s.arg(connection->key()).arg(clock->elapsed()));
     if (m_closing) return;
     connection->setIdle(true);
     serveQueue(connection->key());
