@@ -108,15 +108,13 @@ TEST(ImageCacheTest, AThumbnailAndTheWholePictureAskedAtOnceShareOneDecode) {
     ImageCache cache;
     test::LogCapture log;
     QImage thumbnail, whole;
-    std::thread first([&] {
-      if (thumbnailFirst) thumbnail = cache.image(path, QSize(500, 0));
+    const auto ask = [&](bool forThumbnail) {
+      if (forThumbnail) thumbnail = cache.image(path, QSize(500, 0));
       else whole = cache.image(path, QSize());
-    });
+    };
+    std::thread first(ask, thumbnailFirst);
     ASSERT_TRUE(QTest::qWaitFor([&] { return cache.isDecoding(path); }, 10'000));
-    std::thread second([&] {
-      if (thumbnailFirst) whole = cache.image(path, QSize());
-      else thumbnail = cache.image(path, QSize(500, 0));
-    });
+    std::thread second(ask, !thumbnailFirst);
     first.join();
     second.join();
     EXPECT_EQ(whole.size(), QSize(3840, 2160));
