@@ -105,25 +105,42 @@ TEST(ImageCacheTest, AThumbnailAndTheWholePictureAskedAtOnceShareOneDecode) {
   logging::setRootLevel(LogLevel::All);
   for (const bool thumbnailFirst : {true, false}) {
     SCOPED_TRACE(thumbnailFirst ? "thumbnail first" : "whole picture first");
-    ImageCache cache;
-    test::LogCapture log;
-    QImage thumbnail, whole;
-    const auto ask = [&](bool forThumbnail) {
-      if (forThumbnail) thumbnail = cache.image(path, QSize(500, 0));
-      else whole = cache.image(path, QSize());
-    };
-    std::thread first(ask, thumbnailFirst);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cache.isDecoding(path); }, 10'000));
-    std::thread second(ask, !thumbnailFirst);
-    first.join();
-    second.join();
-    EXPECT_EQ(whole.size(), QSize(3840, 2160));
-    EXPECT_EQ(thumbnail, expectedThumbnail);
-    EXPECT_TRUE(cache.contains(path));
-    EXPECT_TRUE(cache.contains(path, 500, 0));
-    const auto decodes = std::count_if(log.records.cbegin(), log.records.cend(),
-                                       [](const LogRecord& r) { return r.message.startsWith(u"Picture decoded: "); });
-    EXPECT_EQ(decodes, 1);
+    // The second request must come while the first one decodes; on a busy machine the first may be
+    // done before it is seen decoding, and then the round is run again.
+    bool met = false;
+    for (int round = 0; round < 10 && !met; ++round) {
+      ImageCache cache;
+      test::LogCapture log;
+      QImage thumbnail, whole;
+      std::atomic<bool> firstDone{false}, secondAsked{false}, secondInTime{false};
+      const auto ask = [&](bool forThumbnail) {
+        if (forThumbnail) thumbnail = cache.image(path, QSize(500, 0));
+        else whole = cache.image(path, QSize());
+      };
+      std::thread first([&] {
+        ask(thumbnailFirst);
+        secondInTime = secondAsked.load();
+        firstDone = true;
+      });
+      while (!cache.isDecoding(path) && !firstDone) std::this_thread::yield();
+      std::thread second([&] {
+        secondAsked = true;
+        ask(!thumbnailFirst);
+      });
+      first.join();
+      second.join();
+      met = secondInTime;
+      EXPECT_EQ(whole.size(), QSize(3840, 2160));
+      EXPECT_EQ(thumbnail, expectedThumbnail);
+      EXPECT_TRUE(cache.contains(path));
+      EXPECT_TRUE(cache.contains(path, 500, 0));
+      const auto decodes = std::count_if(log.records.cbegin(), log.records.cend(),
+                                         [](const LogRecord& r) { return r.message.startsWith(u"Picture decoded: "); });
+      if (met) {
+        EXPECT_EQ(decodes, 1);
+      }
+    }
+    EXPECT_TRUE(met) << "no round had the second request while the whole picture was being decoded";
   }
   // Thumbnails alone keep no whole pictures: a gallery's cells would fill the budget with them.
   ImageCache cache;
