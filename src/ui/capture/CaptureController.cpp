@@ -195,22 +195,25 @@ void CaptureController::attach(state::Container& container) {
 void CaptureController::recompute() {
   if (!m_container) return;
   const auto& settings = m_container->read(settingsProvider).state();
+  const QList<Device> shownBefore = m_targets.visibleDevices;
   m_targets = computeCaptureTargets(m_feed->devices(), m_container->read(favoritesProvider).state(),
                                     m_feed->scanningNow(), settings.hideUnpaired, settings.hideDeviceTypes);
   const auto raw = rawInfoOf(*m_container);
   const auto fitted = fitThisDeviceMonitor(m_thisDeviceMonitor, raw ? raw->monitorCount : std::nullopt);
   const bool monitorChanged = fitted != m_thisDeviceMonitor;
   m_thisDeviceMonitor = fitted;
-  warmPairedTargets();
+  warmPairedTargets(shownBefore);
   rebuildRows();
   Q_EMIT targetsChanged();
   if (monitorChanged) Q_EMIT thisDeviceChanged();
 }
 
-void CaptureController::warmPairedTargets() {
+void CaptureController::warmPairedTargets(const QList<Device>& shownBefore) {
   if (!m_seams || !m_seams->warmTarget) return;
-  // The first tap on a card would otherwise wait for a handshake with the peer.
+  // The first tap on a card would otherwise wait for a handshake with the peer. Only a card that has
+  // just come: the page is recomputed far more often than peers come and go.
   for (const Device& device : std::as_const(m_targets.visibleDevices)) {
+    if (shownBefore.contains(device)) continue;
     const bool paired = std::any_of(m_targets.favorites.cbegin(), m_targets.favorites.cend(), [&](const auto& f) {
       return f.pairId.has_value() && f.fingerprint == device.fingerprint;
     });

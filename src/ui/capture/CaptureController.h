@@ -48,7 +48,7 @@ struct CapturePageSeams {
   std::function<void(const QString&)> showError;
   std::function<void(const QString&, std::optional<SnackBarAction>)> showInfo;
   std::function<void(const QUrl&)> openUrl;
-  // A paired peer is on the page: the connection its capture request will take opens now.
+  // A paired peer has come onto the page: the connection its capture request will take opens now.
   std::function<void(const Device& device)> warmTarget;
 };
 
@@ -158,7 +158,7 @@ class CaptureController : public QObject, public QQmlParserStatus {
  private:
   void recompute();
   void rebuildRows();
-  void warmPairedTargets();
+  void warmPairedTargets(const QList<Device>& shownBefore);
   int cardCount() const;
   bool everyTypeHidden() const;
 

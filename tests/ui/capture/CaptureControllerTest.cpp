@@ -135,6 +135,31 @@ TEST_F(CaptureControllerTest, ListFollowsTheRegistryFavouritesAndUploads) {
   EXPECT_DOUBLE_EQ(row(0).value("progress").toDouble(), -1);
 }
 
+// A paired peer that comes onto the page has the connection for its capture request opened ahead;
+// an unpaired one, or one already shown when the page is worked out again, does not.
+TEST_F(CaptureControllerTest, PairedPeersComingOntoThePageAreWarmedOnce) {
+  make();
+  QStringList warmed;
+  fixture->capture->warmTarget = [&](const Device& device) { warmed.append(device.ip); };
+  const Device a = peer("10.0.0.1", "a");
+  const Device b = peer("10.0.0.2", "b");
+  const Device c = peer("10.0.0.3", "c");
+  test::run(fixture->container->read(favoritesProvider).dispatch(AddOrReplaceFavoriteAction(favoriteOf(a))));
+  test::run(fixture->container->read(favoritesProvider).dispatch(AddOrReplaceFavoriteAction(favoriteOf(b, false))));
+  fixture->feed->setDevices({a, b});
+  EXPECT_EQ(warmed, QStringList{"10.0.0.1"});
+  fixture->feed->setDevices({a, b});
+  test::run(fixture->container->read(settingsProvider).setHideUnpaired(false));
+  EXPECT_EQ(warmed, QStringList{"10.0.0.1"});
+  test::run(fixture->container->read(favoritesProvider).dispatch(AddOrReplaceFavoriteAction(favoriteOf(c))));
+  fixture->feed->setDevices({a, b, c});
+  EXPECT_EQ(warmed, (QStringList{"10.0.0.1", "10.0.0.3"}));
+  // Gone and back: warmed again.
+  fixture->feed->setDevices({b, c});
+  fixture->feed->setDevices({a, b, c});
+  EXPECT_EQ(warmed, (QStringList{"10.0.0.1", "10.0.0.3", "10.0.0.1"}));
+}
+
 // The page lists what discovery's capture targets give for the same registry, favourites and hiding
 // settings: peers of an unknown kind are offered, phones and tablets never.
 TEST_F(CaptureControllerTest, ListsDiscoverysCaptureTargets) {
