@@ -149,7 +149,13 @@ void PeerHttpClient::preconnect(const QString& host, int port) {
   if (!endpoint.connections.isEmpty()) return;
   kLog.fine(u"Connecting ahead to %1"_s.arg(key));
   auto* connection = new PeerHttpClientConnection(host, port, *tls, m_fingerprints, m_options, this);
-  connect(connection, &PeerHttpClientConnection::failed, this, [this, connection] { forget(connection); });
+  connect(connection, &PeerHttpClientConnection::failed, this,
+          [this, connection](PeerHttpError::Kind kind, const QString& message) {
+            // The requests that came meanwhile waited for this connection as for their own: they fail
+            // with it, rather than start a second wait for a peer that did not answer the first.
+            failWaiting(connection->key(), kind, message);
+            forget(connection);
+          });
   connect(connection, &PeerHttpClientConnection::closed, this, [this, connection] { forget(connection); });
   auto clock = std::make_shared<QElapsedTimer>();
   clock->start();
@@ -162,6 +168,16 @@ void PeerHttpClient::preconnect(const QString& host, int port) {
   endpoint.connections.append(connection);
   endpoint.warming = connection;
   connection->open();
+}
+
+void PeerHttpClient::failWaiting(const QString& key, PeerHttpError::Kind kind, const QString& message) {
+  if (m_closing) return;
+  auto it = m_endpoints.find(key);
+  if (it == m_endpoints.end()) return;
+  const auto waiting = std::exchange(it->waiting, {});
+  for (const auto& exchange : waiting) {
+    if (exchange && !exchange->isDone()) exchange->fail(kind, message);
+  }
 }
 
 void PeerHttpClient::release(PeerHttpClientConnection* connection, bool reusable) {

@@ -183,6 +183,7 @@ class PeerHttpClient : public QObject {
   void forget(PeerHttpClientConnection* connection);
   void withdraw(PeerHttpClientExchange* exchange);
   void serveQueue(const QString& key);
+  void failWaiting(const QString& key, PeerHttpError::Kind kind, const QString& message);
 
   StoredSecurityContext m_securityContext;
   std::shared_ptr<TlsFingerprintCache> m_fingerprints;

@@ -215,6 +215,23 @@ TEST_F(PeerHttpClientTest, ConnectTimeoutCoversAHandshakeThatNeverEnds) {
   EXPECT_LT(clock.elapsed(), 3000);
 }
 
+// A request that waited for a preconnected connection fails with it: no second wait for a peer that
+// did not answer the first handshake.
+TEST_F(PeerHttpClientTest, ARequestWaitingForAPreconnectThatFailsFailsWithIt) {
+  test::SilentTcpServer silent;
+  auto c = client(300ms);
+  QElapsedTimer clock;
+  clock.start();
+  c->preconnect(QStringLiteral("127.0.0.1"), silent.port());
+  const PeerHttpError error = failure(c->get(url(silent.port())));
+  EXPECT_EQ(error.kind(), PeerHttpError::Kind::connectTimeout);
+  EXPECT_LT(clock.elapsed(), 550) << "the request waited twice";
+  EXPECT_EQ(silent.sockets.size(), 1);
+  // The next request tries again on its own.
+  EXPECT_EQ(failure(c->get(url(silent.port()))).kind(), PeerHttpError::Kind::connectTimeout);
+  EXPECT_EQ(silent.sockets.size(), 2);
+}
+
 TEST_F(PeerHttpClientTest, ReceiveTimeoutEndsASilentAnswer) {
   server.handler = [](const ReceivedRequest&) { return CannedAnswer{.silent = true}; };
   auto c = client(5s, {.receiveTimeout = 300ms});
