@@ -25,10 +25,10 @@ struct ExitSteps {
   bool desktop = true;
 };
 
-// exitApp: runs once per process. Holds back the pictures still being decoded, hides the window (unless the close handling already did), removes
-// the tray icon and sends the exit announcement at the same time, waits for both at most
-// cleanupLimit, then releases the window and ends the process with status 0. The guard is set before
-// the first wait, so a second call from any path does nothing.
+// exitApp: runs once per process. Holds back the pictures still being decoded, hides the window
+// (unless the close handling already did), removes the tray icon and sends the exit announcement at
+// the same time, waits for both at most cleanupLimit, then releases the window and ends the process
+// with status 0. The guard is set before the first wait, so a second call from any path does nothing.
 class ExitSequence {
  public:
   explicit ExitSequence(ExitSteps steps);
