@@ -99,9 +99,9 @@ void SendService::warmCaptureRequest(const Device& device) {
 }
 
 void SendService::warmUpload(const Device& device) {
+  // The pre-upload takes the capture request's client; the upload has one of its own.
+  warmCaptureRequest(device);
   if (device.fingerprint.isEmpty() || device.ip.isEmpty()) return;
-  expectPeerFingerprint(device);
-  clients().longClient().preconnect(device.ip, device.port);
   clients().transferClient().preconnect(device.ip, device.port);
 }
 

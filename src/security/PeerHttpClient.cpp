@@ -110,6 +110,10 @@ const QSslConfiguration* PeerHttpClient::tlsConfiguration() {
   return &*m_tls;
 }
 
+void PeerHttpClient::dropClosed(Endpoint& endpoint) {
+  endpoint.connections.removeIf([](const auto& c) { return c.isNull() || c->state() == PeerHttpClientConnection::State::closed; });
+}
+
 void PeerHttpClient::assignConnection(PeerHttpClientExchange* exchange) {
   const QSslConfiguration* tls = tlsConfiguration();
   if (!tls) {
@@ -117,7 +121,7 @@ void PeerHttpClient::assignConnection(PeerHttpClientExchange* exchange) {
     return;
   }
   Endpoint& endpoint = m_endpoints[exchange->key()];
-  endpoint.connections.removeIf([](const auto& c) { return c.isNull() || c->state() == PeerHttpClientConnection::State::closed; });
+  dropClosed(endpoint);
   for (const auto& connection : endpoint.connections) {
     if (!connection->isIdle()) continue;
     if (!connection->isReusable()) continue;
@@ -145,7 +149,7 @@ void PeerHttpClient::preconnect(const QString& host, int port) {
   if (!tls) return;
   const QString key = TlsFingerprintCache::endpointKey(host, port);
   Endpoint& endpoint = m_endpoints[key];
-  endpoint.connections.removeIf([](const auto& c) { return c.isNull() || c->state() == PeerHttpClientConnection::State::closed; });
+  dropClosed(endpoint);
   if (!endpoint.connections.isEmpty()) return;
   kLog.fine(u"Connecting ahead to %1"_s.arg(key));
   auto* connection = new PeerHttpClientConnection(host, port, *tls, m_fingerprints, m_options, this);

@@ -184,6 +184,7 @@ class PeerHttpClient : public QObject {
   void withdraw(PeerHttpClientExchange* exchange);
   void serveQueue(const QString& key);
   void failWaiting(const QString& key, PeerHttpError::Kind kind, const QString& message);
+  static void dropClosed(Endpoint& endpoint);
 
   StoredSecurityContext m_securityContext;
   std::shared_ptr<TlsFingerprintCache> m_fingerprints;

@@ -65,19 +65,25 @@ qint64 ImageCache::currentBytes() const {
   return m_cache.totalCost();
 }
 
-QString ImageCache::keyFor(const QString& path, const QSize& size) {
-  const QSize s = size.isValid() ? size : QSize(0, 0);
+QString ImageCache::fileStamp(const QString& path) {
   // The file's time and length belong to the key: a picture rewritten in place (an edit) is decoded
   // again rather than answered with the pixels of its old contents, whoever asks first.
   const QFileInfo file(path);
-  return path + QLatin1Char('\n') + QString::number(s.width()) + QLatin1Char('x') + QString::number(s.height()) +
-         QLatin1Char('\n') + QString::number(file.lastModified().toMSecsSinceEpoch()) + QLatin1Char('/') +
-         QString::number(file.size());
+  return QString::number(file.lastModified().toMSecsSinceEpoch()) + QLatin1Char('/') + QString::number(file.size());
 }
 
+QString ImageCache::keyFor(const QString& path, const QSize& size, const QString& stamp) {
+  const QSize s = size.isValid() ? size : QSize(0, 0);
+  return path + QLatin1Char('\n') + QString::number(s.width()) + QLatin1Char('x') + QString::number(s.height()) +
+         QLatin1Char('\n') + stamp;
+}
+
+QString ImageCache::keyFor(const QString& path, const QSize& size) { return keyFor(path, size, fileStamp(path)); }
+
 QImage ImageCache::image(const QString& path, const QSize& requested) {
-  const QString key = keyFor(path, requested);
-  const QString wholeKey = keyFor(path, QSize());
+  const QString stamp = fileStamp(path);
+  const QString key = keyFor(path, requested, stamp);
+  const QString wholeKey = keyFor(path, QSize(), stamp);
   const bool smaller = key != wholeKey;
   bool decodeWhole = false;
   {

@@ -57,6 +57,8 @@ class ImageCache : public QObject {
   void statsChanged();
 
  private:
+  static QString fileStamp(const QString& path);
+  static QString keyFor(const QString& path, const QSize& size, const QString& stamp);
   static QString keyFor(const QString& path, const QSize& size);
   // Both with m_mutex held by the caller (keep) or not (finishDecode, which takes it).
   void keep(const QString& key, const QImage& image);
