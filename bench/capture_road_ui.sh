@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The capture road as a user times it: from the click on B's card on A's capture page to the picture
 # on screen in A's viewer, with two real windows on two hosts (network namespaces joined by a veth
-# pair) and B on a 1920x1080 display (or the sizes given, one run each, all printed by one command). The click time is the script's, the end is A's "Picture shown"
-# log line (the viewer's image decoded). Pairs once through the windows, then captures N times
+# pair) and B on a 1920x1080 display (or the sizes given, one run each, all printed by one command). The click time is stamped just before the button goes down, the end is
+# A's "Picture shown" log line (the viewer's image decoded). Pairs once through the windows, then captures N times
 # (closing the viewer in between) and prints every value, the median, and where the time goes:
 # click to request sent (A), request to the capture job's start (B), grab and encode (B), offer (the
 # encoded file to the pre-upload request, B), transfer (pre-upload and the upload into A's folder),
@@ -61,11 +61,11 @@ road_open_capture_page
 : >"$work/clicks"
 for i in $(seq "$count"); do
   app_mark a
-  # shellcheck disable=SC2046
-  app_xdo a mousemove --window "${app_wid[a]}" $(road_b_card)
-  sleep 0.2
-  date +%s.%N >>"$work/clicks"
-  app_xdo a click 1
+  # One xdotool run points at the card, waits, stamps the click and clicks at once: the time it takes
+  # to start and reach the display (about 10 ms) is not the application's.
+  # shellcheck disable=SC2016,SC2046
+  app_xdo a mousemove --window "${app_wid[a]}" $(road_b_card) sleep 0.2 \
+    exec --sync --args 4 sh -c 'date +%s.%N >>"$0"' "$work/clicks" click 1
   app_await a 'Picture shown: ' 30 >/dev/null
   app_mark a
   app_key a Escape

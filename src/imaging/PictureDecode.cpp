@@ -1,7 +1,12 @@
 #include "imaging/PictureDecode.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <algorithm>
+#include <functional>
+
+#include "imaging/PngPlainRead.h"
 
 namespace calvane {
 
@@ -31,7 +36,17 @@ QSize declaredSize(QImageReader& reader, QString* error) {
 
 bool scalesAfterDecode(QImageReader& reader) { return reader.format() == "png"; }
 
-DecodedPicture decodeWith(QImageReader& reader, QSize boundingSize) {
+// The whole file, for the quick reader of plain PNGs: nothing when it cannot be had cheaply.
+using WholeFile = std::function<QByteArray()>;
+
+// A PNG no larger than its pixels could make it, with room for the chunks around them; larger files
+// are no screenshots and go to Qt's reader without being read into memory first.
+bool plausiblePngSize(qint64 fileSize, QSize pixels) {
+  const qint64 raw = (qint64(pixels.width()) * 4 + 1) * pixels.height();
+  return fileSize > 0 && fileSize <= raw + raw / 64 + 65536;
+}
+
+DecodedPicture decodeWith(QImageReader& reader, QSize boundingSize, const WholeFile& wholeFile = {}) {
   // The readers' own limit is process-wide and can be lifted (QT_IMAGEIO_MAXALLOC, any caller): it is
   // put back before each decode. Written only when it differs, so decodes on many threads at once
   // only read it.
@@ -57,7 +72,11 @@ DecodedPicture decodeWith(QImageReader& reader, QSize boundingSize) {
   // straight to a fraction of its size. The reader scales before it turns the picture.
   const bool scaleAfter = scalesAfterDecode(reader);
   if (target.isValid() && !scaleAfter) reader.setScaledSize(sideways ? target.transposed() : target);
-  QImage image = reader.read();
+  QImage image;
+  // A screenshot's PNG goes through the quick reader; whatever that does not read, Qt's reader reads
+  // (or refuses) as it would any other file.
+  if (scaleAfter && wholeFile) image = readPlainPng(wholeFile(), stored);
+  if (image.isNull()) image = reader.read();
   if (image.isNull()) {
     out.error = reader.errorString();
     return out;
@@ -114,12 +133,24 @@ QImage fitDecodedPicture(const QImage& image, QSize bounding) {
 
 DecodedPicture decodePicture(const QString& path, QSize boundingSize) {
   QImageReader reader(path);
-  return decodeWith(reader, boundingSize);
+  return decodeWith(reader, boundingSize, [&path, &reader] {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !plausiblePngSize(file.size(), reader.size())) return QByteArray();
+    return file.readAll();
+  });
 }
 
 DecodedPicture decodePicture(QIODevice& device, QSize boundingSize) {
+  // Bytes already in memory are read in place.
+  const auto* buffer = qobject_cast<QBuffer*>(&device);
+  const qint64 start = device.pos();
   QImageReader reader(&device);
-  return decodeWith(reader, boundingSize);
+  if (!buffer) return decodeWith(reader, boundingSize);
+  return decodeWith(reader, boundingSize, [buffer, start, &reader] {
+    const QByteArray& all = buffer->data();
+    if (start < 0 || start > all.size() || !plausiblePngSize(all.size() - start, reader.size())) return QByteArray();
+    return QByteArray::fromRawData(all.constData() + start, all.size() - start);
+  });
 }
 
 QSize readPictureSize(const QString& path) {

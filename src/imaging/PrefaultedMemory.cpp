@@ -1,7 +1,13 @@
 #include "imaging/PrefaultedMemory.h"
 
+#include <QMutex>
 #include <QtGlobal>
+#include <cstdint>
 #include <cstdlib>
+#include <deque>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
@@ -9,13 +15,52 @@
 
 namespace calvane {
 
+#if defined(Q_OS_LINUX)
+namespace {
+
+constexpr size_t kLargePage = size_t(2) << 20;
+
+// A mapping of at least `bytes` (its length in `mapped`) that starts on a large page when it is large
+// enough to hold one, so that the kernel can back it with large pages; null when there is none.
+unsigned char* mapAligned(size_t bytes, size_t* mapped) {
+  if (bytes < kLargePage) {
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *mapped = bytes;
+    return memory == MAP_FAILED ? nullptr : static_cast<unsigned char*>(memory);
+  }
+  const size_t length = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  void* memory = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  auto* start = static_cast<unsigned char*>(memory);
+  auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(start) + kLargePage - 1) &
+                                                   ~(uintptr_t(kLargePage) - 1));
+  if (aligned > start) munmap(start, size_t(aligned - start));
+  const size_t tail = size_t(start + length + kLargePage - (aligned + length));
+  if (tail > 0) munmap(aligned + length, tail);
+  *mapped = length;
+  return aligned;
+}
+
+}  // namespace
+#endif
+
 PrefaultedBuffer::PrefaultedBuffer(size_t bytes) : m_size(bytes) {
   if (bytes == 0) return;
 #if defined(Q_OS_LINUX)
-  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (memory != MAP_FAILED) {
-    m_data = static_cast<unsigned char*>(memory);
-    m_mapped = true;
+  size_t mapped = 0;
+  if (unsigned char* memory = mapAligned(bytes, &mapped)) {
+    // Large pages where the system gives them on request: a screen's worth of 4 KiB pages takes
+    // thousands of faults, a handful of 2 MiB ones next to none. Then every page is put in place at once.
+    madvise(memory, mapped, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    if (madvise(memory, mapped, MADV_POPULATE_WRITE) != 0)
+#endif
+    {
+      // An older kernel: touched here, one write to each page.
+      for (size_t offset = 0; offset < mapped; offset += 4096) memory[offset] = 0;
+    }
+    m_data = memory;
+    m_mapped = mapped;
     return;
   }
 #endif
@@ -25,25 +70,86 @@ PrefaultedBuffer::PrefaultedBuffer(size_t bytes) : m_size(bytes) {
 PrefaultedBuffer::~PrefaultedBuffer() {
   if (!m_data) return;
 #if defined(Q_OS_LINUX)
-  if (m_mapped) {
-    munmap(m_data, m_size);
+  if (m_mapped > 0) {
+    munmap(m_data, m_mapped);
     return;
   }
 #endif
   std::free(m_data);
 }
 
+namespace {
+
+// Buffers let go lately, kept for the next picture of about their size: a received screenshot is
+// inflated and decoded whole, scaled for the viewer and its cell and let go, and the next one from the
+// same screen finds its pages in place. At most kKeptBytes (a 4K screenshot's rows and picture); the
+// buffer let go longest ago goes first.
+class KeptBuffers {
+ public:
+  static constexpr size_t kKeptBytes = size_t(64) << 20;
+  static constexpr size_t kSmallest = size_t(1) << 20;
+
+  static KeptBuffers& shared() {
+    // Never destroyed: a picture may be let go while the process ends.
+    static auto* kept = new KeptBuffers;
+    return *kept;
+  }
+
+  // One that holds `bytes` and is at most a quarter larger; null when none is kept.
+  std::unique_ptr<PrefaultedBuffer> take(size_t bytes) {
+    const QMutexLocker lock(&m_mutex);
+    for (auto it = m_buffers.rbegin(); it != m_buffers.rend(); ++it) {
+      const size_t size = (*it)->size();
+      if (size >= bytes && size - bytes <= bytes / 4) {
+        std::unique_ptr<PrefaultedBuffer> found = std::move(*it);
+        m_buffers.erase(std::next(it).base());
+        m_bytes -= size;
+        return found;
+      }
+    }
+    return nullptr;
+  }
+
+  void give(PrefaultedBuffer* buffer) {
+    std::unique_ptr<PrefaultedBuffer> owned(buffer);
+    if (owned->size() < kSmallest || owned->size() > kKeptBytes) return;
+    std::vector<std::unique_ptr<PrefaultedBuffer>> dropped;  // unmapped after the lock is let go
+    const QMutexLocker lock(&m_mutex);
+    m_bytes += owned->size();
+    m_buffers.push_back(std::move(owned));
+    while (m_bytes > kKeptBytes) {
+      m_bytes -= m_buffers.front()->size();
+      dropped.push_back(std::move(m_buffers.front()));
+      m_buffers.pop_front();
+    }
+  }
+
+ private:
+  QMutex m_mutex;
+  std::deque<std::unique_ptr<PrefaultedBuffer>> m_buffers;
+  size_t m_bytes = 0;
+};
+
+}  // namespace
+
+void KeptBufferReturn::operator()(PrefaultedBuffer* buffer) const { KeptBuffers::shared().give(buffer); }
+
+KeptBuffer keptBuffer(size_t bytes) {
+  std::unique_ptr<PrefaultedBuffer> buffer = KeptBuffers::shared().take(bytes);
+  if (!buffer) buffer = std::make_unique<PrefaultedBuffer>(bytes);
+  if (!buffer->ok()) return nullptr;
+  return KeptBuffer(buffer.release());
+}
+
 QImage prefaultedImage(int width, int height, QImage::Format format) {
   if (width <= 0 || height <= 0) return {};
   const qsizetype bytesPerLine = static_cast<qsizetype>(width) * 4;
-  auto* buffer = new PrefaultedBuffer(static_cast<size_t>(bytesPerLine) * static_cast<size_t>(height));
-  if (!buffer->ok()) {
-    delete buffer;
-    return {};
-  }
+  KeptBuffer buffer = keptBuffer(static_cast<size_t>(bytesPerLine) * static_cast<size_t>(height));
+  if (!buffer) return {};
+  PrefaultedBuffer* held = buffer.release();
   return QImage(
-      buffer->data(), width, height, bytesPerLine, format,
-      [](void* info) { delete static_cast<PrefaultedBuffer*>(info); }, buffer);
+      held->data(), width, height, bytesPerLine, format,
+      [](void* info) { KeptBuffers::shared().give(static_cast<PrefaultedBuffer*>(info)); }, held);
 }
 
 }  // namespace calvane

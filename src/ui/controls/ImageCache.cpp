@@ -12,6 +12,8 @@
 #include <atomic>
 #include <memory>
 
+#include <optional>
+
 #include "common/Log.h"
 #include "imaging/PictureDecode.h"
 #include "ui/controls/QmlScope.h"
@@ -93,14 +95,25 @@ QImage ImageCache::image(const QString& path, const QSize& requested) {
     if (!smaller) m_wanted.remove(key);
     if (const QImage* cached = m_cache.object(key)) return *cached;
     if (smaller) {
-      // The whole picture, decoded or being decoded for the viewer, gives the smaller one at the cost
-      // of a scale.
-      while (m_decoding.contains(wholeKey)) m_decoded.wait(&m_mutex);
-      if (const QImage* whole = m_cache.object(wholeKey)) {
-        const QImage wholeImage = *whole;
+      // The whole picture, decoded or being decoded (for the viewer, or for another smaller size of
+      // it), gives the smaller one at the cost of a scale.
+      std::optional<QImage> whole;
+      if (m_decoding.contains(wholeKey)) {
+        ++m_sharing[wholeKey];
+        while (m_decoding.contains(wholeKey)) m_decoded.wait(&m_mutex);
+        if (const auto handed = m_handed.constFind(wholeKey); handed != m_handed.constEnd()) whole = *handed;
+        if (--m_sharing[wholeKey] == 0) {
+          m_sharing.remove(wholeKey);
+          m_handed.remove(wholeKey);
+        }
+      }
+      if (!whole) {
+        if (const QImage* cached = m_cache.object(wholeKey)) whole = *cached;
+      }
+      if (whole) {
         m_decoding.insert(key);
         lock.unlock();
-        return finishDecode(key, fitDecodedPicture(wholeImage, requested));
+        return finishDecode(key, whole->isNull() ? *whole : fitDecodedPicture(*whole, requested));
       }
     }
     m_decoding.insert(key);
@@ -120,8 +133,10 @@ QImage ImageCache::image(const QString& path, const QSize& requested) {
   {
     QMutexLocker lock(&m_mutex);
     m_decoding.remove(wholeKey);
-    // Kept only when someone waits for it: the gallery's cells keep no whole pictures.
+    // Kept only when someone waits for it: the gallery's cells keep no whole pictures. Smaller sizes
+    // that waited for it take it from the hand-over, the last one lets go of it.
     if (m_wanted.contains(wholeKey)) keep(wholeKey, whole);
+    if (m_sharing.value(wholeKey) > 0) m_handed.insert(wholeKey, whole);
   }
   m_decoded.wakeAll();
   return finishDecode(key, whole.isNull() ? whole : fitDecodedPicture(whole, requested));

@@ -2,6 +2,7 @@
 
 #include <QtQml/qqml.h>
 #include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QMutex>
 #include <QObject>
@@ -70,6 +71,10 @@ class ImageCache : public QObject {
   QSet<QString> m_decoding;
   // Whole pictures that a request waits for while a smaller one's decode reads them whole.
   QSet<QString> m_wanted;
+  // How many smaller requests wait for such a decode, and the whole picture it gave them (null when
+  // it failed) until the last of them has taken it.
+  QHash<QString, int> m_sharing;
+  QHash<QString, QImage> m_handed;
   QWaitCondition m_decoded;
 };
 

@@ -1,8 +1,10 @@
 #include "ui/viewer/ImageViewerController.h"
 
 #include <QCoroTimer>
+#include <QGuiApplication>
 #include <QMarginsF>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -68,9 +70,18 @@ QCoro::Task<std::optional<ImageEditOperations>> cropEditor(Navigator* navigator,
   co_return std::optional<ImageEditOperations>(ImageEditorController::operationsFromMap(result->toMap()));
 }
 
+// The size a viewer page asks for its picture at: the screen's, in device pixels (the page loads the
+// whole picture only once it is zoomed in).
+QSize pageRequestSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->size() * screen->devicePixelRatio() : QSize();
+}
+
 // Decoding a large picture takes tens of milliseconds: it runs beside the event loop.
 void preloadInBackground(const QString& path) {
-  auto future = QtConcurrent::run([path] { ImageCache::instance().preload(path); });
+  auto future = QtConcurrent::run([path, size = pageRequestSize()] {
+    ImageCache::instance().preload(path, size.width(), size.height());
+  });
   Q_UNUSED(future);
 }
 }  // namespace

@@ -114,6 +114,9 @@ Item {
                 opacity: 0.063
             }
         }
+        // The picture at most the screen's size (Qt Quick asks for it in device pixels): all the page
+        // shows until it is zoomed in. However large the picture, its texture stays that of a screen; a
+        // 4K screenshot shown whole in a window would upload and mipmap four times the pixels it shows.
         Image {
             id: picture
             objectName: "viewerPicture"
@@ -122,11 +125,28 @@ Item {
             width: Math.max(0, page.width - 2 * page.margin)
             height: Math.max(0, page.height - 144)
             source: page.imageSource
+            sourceSize: Qt.size(page.Screen.width, page.Screen.height)
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             smooth: true
             mipmap: true
             onStatusChanged: if (status === Image.Ready) page.pictureShown()
+            // Whether the picture was made smaller to fit the screen (it has more pixels to show).
+            readonly property bool fitted: status === Image.Ready && page.Screen.width > 0 &&
+                (Math.round(implicitWidth) >= page.Screen.width - 1 || Math.round(implicitHeight) >= page.Screen.height - 1)
+        }
+        // The whole picture over it while the page is zoomed in, for the detail the screen-sized one
+        // does not have. Until it is decoded the screen-sized one shows, scaled up.
+        Image {
+            id: detail
+            objectName: "viewerDetail"
+            anchors.fill: picture
+            source: page.zoom > 1 && picture.fitted ? page.imageSource : ""
+            visible: status === Image.Ready
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            smooth: true
+            mipmap: true
         }
         Icon {
             anchors.centerIn: parent

@@ -93,47 +93,55 @@ TEST(ImageCacheTest, RequestsThatMeetDuringADecodeShareIt) {
 
 // A received picture: its new gallery cell asks for a thumbnail while the viewer asks for the whole
 // picture, in either order. A PNG is read whole for both, once.
-TEST(ImageCacheTest, AThumbnailAndTheWholePictureAskedAtOnceShareOneDecode) {
+TEST(ImageCacheTest, SizesOfOnePictureAskedAtOnceShareOneDecode) {
   QTemporaryDir dir;
   QImage picture(3840, 2160, QImage::Format_RGB32);
   picture.fill(Qt::darkCyan);
   QPainter(&picture).fillRect(0, 0, 1920, 2160, Qt::yellow);
   const QString path = dir.filePath(QStringLiteral("received.png"));
   ASSERT_TRUE(picture.save(path, "PNG"));
-  const QImage expectedThumbnail = decodePicture(path, QSize(500, 0)).image;
+  const QSize thumbnailSize(500, 0), screenSize(1280, 900), wholeSize;
   const LogLevel level = logging::rootLevel();
   logging::setRootLevel(LogLevel::All);
-  for (const bool thumbnailFirst : {true, false}) {
-    SCOPED_TRACE(thumbnailFirst ? "thumbnail first" : "whole picture first");
+  struct Case {
+    const char* name;
+    QSize first, second;
+  };
+  // A received picture: its gallery cell, and the viewer's page (at the screen's size, or whole once
+  // zoomed in).
+  for (const Case& c : {Case{"thumbnail, then the whole picture", thumbnailSize, wholeSize},
+                        Case{"the whole picture, then a thumbnail", wholeSize, thumbnailSize},
+                        Case{"thumbnail, then the screen's size", thumbnailSize, screenSize}}) {
+    SCOPED_TRACE(c.name);
+    const QImage expectedFirst = decodePicture(path, c.first).image;
+    const QImage expectedSecond = decodePicture(path, c.second).image;
     // The second request must come while the first one decodes; on a busy machine the first may be
     // done before it is seen decoding, and then the round is run again.
     bool met = false;
     for (int round = 0; round < 10 && !met; ++round) {
       ImageCache cache;
       test::LogCapture log;
-      QImage thumbnail, whole;
+      QImage first, second;
       std::atomic<bool> firstDone{false}, secondAsked{false}, secondInTime{false};
-      const auto ask = [&](bool forThumbnail) {
-        if (forThumbnail) thumbnail = cache.image(path, QSize(500, 0));
-        else whole = cache.image(path, QSize());
-      };
-      std::thread first([&] {
-        ask(thumbnailFirst);
+      std::thread firstThread([&] {
+        first = cache.image(path, c.first);
         secondInTime = secondAsked.load();
         firstDone = true;
       });
       while (!cache.isDecoding(path) && !firstDone) std::this_thread::yield();
-      std::thread second([&] {
+      std::thread secondThread([&] {
         secondAsked = true;
-        ask(!thumbnailFirst);
+        second = cache.image(path, c.second);
       });
-      first.join();
-      second.join();
+      firstThread.join();
+      secondThread.join();
       met = secondInTime;
-      EXPECT_EQ(whole.size(), QSize(3840, 2160));
-      EXPECT_EQ(thumbnail, expectedThumbnail);
-      EXPECT_TRUE(cache.contains(path));
-      EXPECT_TRUE(cache.contains(path, 500, 0));
+      EXPECT_EQ(first, expectedFirst);
+      EXPECT_EQ(second, expectedSecond);
+      EXPECT_TRUE(cache.contains(path, c.first.width(), c.first.height()));
+      EXPECT_TRUE(cache.contains(path, c.second.width(), c.second.height()));
+      // The whole picture stays only when it was asked for.
+      EXPECT_EQ(cache.contains(path), !c.first.isValid() || !c.second.isValid());
       const auto decodes = std::count_if(log.records.cbegin(), log.records.cend(),
                                          [](const LogRecord& r) { return r.message.startsWith(u"Picture decoded: "); });
       if (met) {
@@ -144,7 +152,7 @@ TEST(ImageCacheTest, AThumbnailAndTheWholePictureAskedAtOnceShareOneDecode) {
   }
   // Thumbnails alone keep no whole pictures: a gallery's cells would fill the budget with them.
   ImageCache cache;
-  EXPECT_EQ(cache.image(path, QSize(500, 0)), expectedThumbnail);
+  EXPECT_EQ(cache.image(path, thumbnailSize), decodePicture(path, thumbnailSize).image);
   EXPECT_FALSE(cache.contains(path));
   logging::setRootLevel(level);
 }
