@@ -15,10 +15,12 @@
 
 namespace calvane {
 
+namespace {
+constexpr size_t kLargePage = size_t(2) << 20;
+}  // namespace
+
 #if defined(Q_OS_LINUX)
 namespace {
-
-constexpr size_t kLargePage = size_t(2) << 20;
 
 // A mapping of at least `bytes` (its length in `mapped`) that starts on a large page when it is large
 // enough to hold one, so that the kernel can back it with large pages; null when there is none.
@@ -95,12 +97,13 @@ class KeptBuffers {
     return *kept;
   }
 
-  // One that holds `bytes` and is at most a quarter larger; null when none is kept.
+  // One that holds `bytes` and is at most a quarter larger, not counting the rounding of a mapping
+  // up to whole large pages; null when none is kept.
   std::unique_ptr<PrefaultedBuffer> take(size_t bytes) {
     const QMutexLocker lock(&m_mutex);
     for (auto it = m_buffers.rbegin(); it != m_buffers.rend(); ++it) {
       const size_t size = (*it)->size();
-      if (size >= bytes && size - bytes <= bytes / 4) {
+      if (size >= bytes && size - bytes <= bytes / 4 + kLargePage) {
         std::unique_ptr<PrefaultedBuffer> found = std::move(*it);
         m_buffers.erase(std::next(it).base());
         m_bytes -= size;
