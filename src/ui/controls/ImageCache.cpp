@@ -130,6 +130,9 @@ QImage ImageCache::image(const QString& path, const QSize& requested) {
   }
   if (!decodeWhole) return finishDecode(key, decode(path, requested));
   const QImage whole = decode(path, QSize());
+  // Fitted before the whole picture's decode is over: a request that comes meanwhile waits for this
+  // picture rather than decoding it again beside it.
+  QImage fitted = whole.isNull() ? whole : fitDecodedPicture(whole, requested);
   {
     QMutexLocker lock(&m_mutex);
     m_decoding.remove(wholeKey);
@@ -139,7 +142,7 @@ QImage ImageCache::image(const QString& path, const QSize& requested) {
     if (m_sharing.value(wholeKey) > 0) m_handed.insert(wholeKey, whole);
   }
   m_decoded.wakeAll();
-  return finishDecode(key, whole.isNull() ? whole : fitDecodedPicture(whole, requested));
+  return finishDecode(key, std::move(fitted));
 }
 
 void ImageCache::keep(const QString& key, const QImage& image) {
