@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <memory>
-
 #include <optional>
 
 #include "common/Log.h"
