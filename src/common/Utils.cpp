@@ -31,6 +31,8 @@ QString formatFileSize(qint64 bytes) {
 QCoro::Task<> delayMillis(int ms) {
   QTimer timer;
   timer.setSingleShot(true);
+  // A coarse timer may fire up to 5 % early; a delay is at least what it says.
+  timer.setTimerType(Qt::PreciseTimer);
   timer.start(std::chrono::milliseconds(ms < 0 ? 0 : ms));
   co_await timer;
 }
