@@ -36,14 +36,16 @@ QSize declaredSize(QImageReader& reader, QString* error) {
 
 bool scalesAfterDecode(QImageReader& reader) { return reader.format() == "png"; }
 
-// The whole file, for the quick reader of plain PNGs: nothing when it cannot be had cheaply.
-using WholeFile = std::function<QByteArray()>;
+// The whole file, for the quick reader of plain PNGs, when it holds at most `mostBytes`; nothing when
+// it is larger or cannot be had cheaply.
+using WholeFile = std::function<QByteArray(qint64 mostBytes)>;
 
-// A PNG no larger than its pixels could make it, with room for the chunks around them; larger files
-// are no screenshots and go to Qt's reader without being read into memory first.
-bool plausiblePngSize(qint64 fileSize, QSize pixels) {
+// The largest a PNG of `pixels` can plausibly be: its rows stored uncompressed, with room for the
+// chunks around them. Larger files are no screenshots and go to Qt's reader without being read into
+// memory first.
+qint64 largestPlausiblePng(QSize pixels) {
   const qint64 raw = (qint64(pixels.width()) * 4 + 1) * pixels.height();
-  return fileSize > 0 && fileSize <= raw + raw / 64 + 65536;
+  return raw + raw / 64 + 65536;
 }
 
 DecodedPicture decodeWith(QImageReader& reader, QSize boundingSize, const WholeFile& wholeFile = {}) {
@@ -75,7 +77,7 @@ DecodedPicture decodeWith(QImageReader& reader, QSize boundingSize, const WholeF
   QImage image;
   // A screenshot's PNG goes through the quick reader; whatever that does not read, Qt's reader reads
   // (or refuses) as it would any other file.
-  if (scaleAfter && wholeFile) image = readPlainPng(wholeFile(), stored);
+  if (scaleAfter && wholeFile) image = readPlainPng(wholeFile(largestPlausiblePng(stored)), stored);
   if (image.isNull()) image = reader.read();
   if (image.isNull()) {
     out.error = reader.errorString();
@@ -133,9 +135,9 @@ QImage fitDecodedPicture(const QImage& image, QSize bounding) {
 
 DecodedPicture decodePicture(const QString& path, QSize boundingSize) {
   QImageReader reader(path);
-  return decodeWith(reader, boundingSize, [&path, &reader] {
+  return decodeWith(reader, boundingSize, [&path](qint64 mostBytes) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !plausiblePngSize(file.size(), reader.size())) return QByteArray();
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0 || file.size() > mostBytes) return QByteArray();
     return file.readAll();
   });
 }
@@ -146,9 +148,9 @@ DecodedPicture decodePicture(QIODevice& device, QSize boundingSize) {
   const qint64 start = device.pos();
   QImageReader reader(&device);
   if (!buffer) return decodeWith(reader, boundingSize);
-  return decodeWith(reader, boundingSize, [buffer, start, &reader] {
+  return decodeWith(reader, boundingSize, [buffer, start](qint64 mostBytes) {
     const QByteArray& all = buffer->data();
-    if (start < 0 || start > all.size() || !plausiblePngSize(all.size() - start, reader.size())) return QByteArray();
+    if (start < 0 || start >= all.size() || all.size() - start > mostBytes) return QByteArray();
     return QByteArray::fromRawData(all.constData() + start, all.size() - start);
   });
 }

@@ -94,19 +94,22 @@ void convertRow(const unsigned char* __restrict p, QRgb* __restrict out, int wid
 // The data chunks' bytes in one piece, each chunk checked; empty when a chunk is damaged, the data
 // chunks do not follow each other, or a chunk other than IDAT and IEND comes (left to Qt's reader).
 QByteArray dataOf(const QByteArray& file, qsizetype pos) {
-  QByteArray data;
-  Chunk chunk;
+  std::vector<Chunk> data;
   qsizetype total = 0;
+  Chunk chunk;
   for (qsizetype at = pos; chunkAt(file, at, &chunk); at = chunk.next) {
-    if (chunk.is("IEND")) break;
+    if (chunk.is("IEND")) {
+      if (total == 0) return {};
+      QByteArray joined;
+      joined.reserve(total);
+      for (const Chunk& part : data) joined.append(reinterpret_cast<const char*>(part.data), part.length);
+      return joined;
+    }
     if (!chunk.is("IDAT")) return {};
+    data.push_back(chunk);
     total += chunk.length;
   }
-  if (!chunk.type || !chunk.is("IEND") || total == 0) return {};
-  data.reserve(total);
-  for (qsizetype at = pos; chunkAt(file, at, &chunk) && chunk.is("IDAT"); at = chunk.next)
-    data.append(reinterpret_cast<const char*>(chunk.data), chunk.length);
-  return data;
+  return {};
 }
 
 // Undoes the filters of the inflated rows and writes them into `image`. The rows are split into bands
@@ -117,9 +120,6 @@ bool undoRows(unsigned char* rows, QImage& image) {
   const int height = image.height();
   const size_t rowBytes = size_t(image.width()) * Bpp;
   const size_t stride = rowBytes + 1;
-  for (int y = 0; y < height; ++y) {
-    if (rows[size_t(y) * stride] > 4) return false;
-  }
   const int wanted = std::clamp(height / 64, 1, QThread::idealThreadCount());
   std::vector<int> starts{0};
   for (int i = 1; i < wanted; ++i) {

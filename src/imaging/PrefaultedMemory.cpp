@@ -37,7 +37,7 @@ unsigned char* mapAligned(size_t bytes, size_t* mapped) {
   auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(start) + kLargePage - 1) &
                                                    ~(uintptr_t(kLargePage) - 1));
   if (aligned > start) munmap(start, size_t(aligned - start));
-  const size_t tail = size_t(start + length + kLargePage - (aligned + length));
+  const size_t tail = kLargePage - size_t(aligned - start);
   if (tail > 0) munmap(aligned + length, tail);
   *mapped = length;
   return aligned;
@@ -152,7 +152,7 @@ QImage prefaultedImage(int width, int height, QImage::Format format) {
   PrefaultedBuffer* held = buffer.release();
   return QImage(
       held->data(), width, height, bytesPerLine, format,
-      [](void* info) { KeptBuffers::shared().give(static_cast<PrefaultedBuffer*>(info)); }, held);
+      [](void* info) { KeptBufferReturn()(static_cast<PrefaultedBuffer*>(info)); }, held);
 }
 
 }  // namespace calvane
