@@ -31,6 +31,7 @@
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/SnackBarPresenter.h"
 #include "ui/settings/ResetSettings.h"
+#include "ui/viewer/ImageViewerController.h"
 #include "ui/welcome/WelcomePageState.h"
 
 namespace calvane {
@@ -162,6 +163,7 @@ void AppShell::run() {
     context.updateSystemUiStyle = [this] { updateSystemUiStyle(); };
     Logger(kInitLogger).info(QStringLiteral("First frame shown"));
     onHomeFirstFrame(m_container, context);
+    prepareImageViewer(m_container.read(mainWindowHostProvider).engine());
   });
 
   host.loadRootView();

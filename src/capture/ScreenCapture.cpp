@@ -1,11 +1,14 @@
 #include "capture/ScreenCapture.h"
 
+#include <QBuffer>
 #include <QCoroFuture>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "imaging/PictureDecode.h"
 #include "imaging/PngBands.h"
+#include "imaging/PngPlainRead.h"
 #include "imaging/ScreenshotPng.h"
 #include "common/Log.h"
 #include "gallery/GalleryService.h"
@@ -76,15 +79,22 @@ QCoro::Task<ScreenshotResult> captureScreen(state::Container& container, QString
 void prepareCaptureRoad(state::Container& container) {
   container.read(captureBackendProvider).prepare();
   // A plain frame of a common screen's size: the encode spreads it over the idle pool threads as a
-  // capture would, and each keeps what it set up.
+  // capture would, and each keeps what it set up. A small picture then goes the way a received
+  // screenshot goes (the quick reader, its inflate and row bands, the image plugins). The memory of a
+  // received screenshot is readied only once a peer to ask for one shows (readyForReceivedCapture).
   auto preparing = QtConcurrent::run([] {
-    QImage frame(1920, 1080, QImage::Format_RGB32);
+    QImage frame(kCommonScreenSize, QImage::Format_RGB32);
     frame.fill(Qt::white);
-    const QByteArray png = encodePngBands(frame, kScreenshotPngZlibLevel);
-    Q_UNUSED(QImage::fromData(png, "PNG"));
+    Q_UNUSED(encodePngBands(frame, kScreenshotPngZlibLevel));
+    QByteArray small = encodePngBands(frame.copy(0, 0, 256, 144), kScreenshotPngZlibLevel);
+    QBuffer device(&small);
+    device.open(QIODevice::ReadOnly);
+    Q_UNUSED(decodePicture(device));
   });
   Q_UNUSED(preparing);
 }
+
+void readyForReceivedCapture() { Q_UNUSED(QtConcurrent::run([] { readyPlainPngMemory(); })); }
 
 QCoro::Task<bool> ensureCaptureAccess() { co_return true; }
 

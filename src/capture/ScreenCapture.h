@@ -45,6 +45,11 @@ QCoro::Task<ScreenshotResult> captureScreen(state::Container& container, QString
 // states, and the PNG decoder. Returns at once.
 void prepareCaptureRoad(state::Container& container);
 
+// Readies, off the event loop, the memory in which a screenshot a peer sends here is decoded, so the
+// decode does not wait for fresh pages: for when a peer this device can ask for one comes in reach.
+// Not on the picture's own way, where those pages would slow the transfer beside it. Returns at once.
+void readyForReceivedCapture();
+
 // Whether this process may take screenshots. Only macOS asks the user for that, so here it is always
 // true.
 QCoro::Task<bool> ensureCaptureAccess();

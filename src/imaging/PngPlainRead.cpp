@@ -21,6 +21,8 @@ namespace {
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 // Pictures and rows from this size on go into kept, prefaulted memory; smaller ones on the heap.
 constexpr qint64 kMappedBytes = 1 << 20;
+// The size of the last picture read here whose rows lay in kept memory (width in the high half).
+std::atomic<quint64> lastLargeRead{0};
 
 struct Chunk {
   quint32 length = 0;
@@ -195,7 +197,17 @@ QImage readPlainPng(const QByteArray& file, QSize expected) {
                                                               : QImage(int(width), int(height), format);
   if (image.isNull()) return {};
   const bool undone = alpha ? undoRows<4>(raw, image) : undoRows<3>(raw, image);
-  return undone ? image : QImage();
+  if (!undone) return {};
+  if (kept) lastLargeRead.store(quint64(width) << 32 | height, std::memory_order_relaxed);
+  return image;
+}
+
+void readyPlainPngMemory() {
+  const quint64 last = lastLargeRead.load(std::memory_order_relaxed);
+  const QSize size = last == 0 ? kCommonScreenSize : QSize(int(last >> 32), int(last & 0xffffffffu));
+  // Both at once, as a read holds them: one let go first would be lent straight to the other.
+  [[maybe_unused]] const KeptBuffer rows = keptBuffer((size_t(size.width()) * 3 + 1) * size_t(size.height()));
+  [[maybe_unused]] const QImage picture = prefaultedImage(size.width(), size.height(), QImage::Format_RGB32);
 }
 
 }  // namespace calvane

@@ -2,10 +2,10 @@
 
 #include <QMutex>
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -54,10 +54,15 @@ PrefaultedBuffer::PrefaultedBuffer(size_t bytes) : m_size(bytes) {
     // Large pages where the system gives them on request: a screen's worth of 4 KiB pages takes
     // thousands of faults, a handful of 2 MiB ones next to none. Then every page is put in place at once.
     madvise(memory, mapped, MADV_HUGEPAGE);
+    bool populated = false;
 #if defined(MADV_POPULATE_WRITE)
-    if (madvise(memory, mapped, MADV_POPULATE_WRITE) != 0)
+    // A large page at a time: the kernel holds the address space's lock while it fills a range, and
+    // the other threads' mappings (the server's buffers, the renderer's) wait for it meanwhile.
+    populated = true;
+    for (size_t offset = 0; offset < mapped && populated; offset += kLargePage)
+      populated = madvise(memory + offset, std::min(kLargePage, mapped - offset), MADV_POPULATE_WRITE) == 0;
 #endif
-    {
+    if (!populated) {
       // An older kernel: touched here, one write to each page.
       for (size_t offset = 0; offset < mapped; offset += 4096) memory[offset] = 0;
     }
@@ -97,20 +102,28 @@ class KeptBuffers {
     return *kept;
   }
 
-  // One that holds `bytes` and is at most a quarter larger, not counting the rounding of a mapping
-  // up to whole large pages; null when none is kept.
+  // The smallest that holds `bytes` and is at most a quarter larger, not counting the rounding of a
+  // mapping up to whole large pages (of two alike, the one let go last); null when none is kept. The
+  // smallest: a screenshot's rows would fit its picture's buffer too, and then the picture would
+  // find none.
   std::unique_ptr<PrefaultedBuffer> take(size_t bytes) {
     const QMutexLocker lock(&m_mutex);
-    for (auto it = m_buffers.rbegin(); it != m_buffers.rend(); ++it) {
+    auto best = m_buffers.end();
+    for (auto it = m_buffers.begin(); it != m_buffers.end(); ++it) {
       const size_t size = (*it)->size();
-      if (size >= bytes && size - bytes <= bytes / 4 + kLargePage) {
-        std::unique_ptr<PrefaultedBuffer> found = std::move(*it);
-        m_buffers.erase(std::next(it).base());
-        m_bytes -= size;
-        return found;
-      }
+      if (size < bytes || size - bytes > bytes / 4 + kLargePage) continue;
+      if (best == m_buffers.end() || size <= (*best)->size()) best = it;
     }
-    return nullptr;
+    if (best == m_buffers.end()) return nullptr;
+    std::unique_ptr<PrefaultedBuffer> found = std::move(*best);
+    m_buffers.erase(best);
+    m_bytes -= found->size();
+    return found;
+  }
+
+  size_t bytes() {
+    const QMutexLocker lock(&m_mutex);
+    return m_bytes;
   }
 
   void give(PrefaultedBuffer* buffer) {
@@ -136,6 +149,8 @@ class KeptBuffers {
 }  // namespace
 
 void KeptBufferReturn::operator()(PrefaultedBuffer* buffer) const { KeptBuffers::shared().give(buffer); }
+
+size_t keptBytes() { return KeptBuffers::shared().bytes(); }
 
 KeptBuffer keptBuffer(size_t bytes) {
   std::unique_ptr<PrefaultedBuffer> buffer = KeptBuffers::shared().take(bytes);

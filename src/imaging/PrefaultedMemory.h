@@ -37,6 +37,8 @@ struct KeptBufferReturn {
 };
 using KeptBuffer = std::unique_ptr<PrefaultedBuffer, KeptBufferReturn>;
 KeptBuffer keptBuffer(size_t bytes);
+// What the kept memory holds now, in bytes.
+size_t keptBytes();
 
 // A picture of the given size and 32-bit format over such memory; null when there is none. Its pixels
 // are undefined: the memory of a picture let go lately is given out again (a few of a screen's size

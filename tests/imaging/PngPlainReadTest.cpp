@@ -13,6 +13,7 @@
 #include "imaging/PictureDecode.h"
 #include "imaging/PngBands.h"
 #include "imaging/PngPlainRead.h"
+#include "imaging/PrefaultedMemory.h"
 
 namespace calvane {
 namespace {
@@ -169,6 +170,26 @@ TEST(PngPlainRead, GivesQtsPictureForEveryFilterAndLayout) {
     EXPECT_EQ(read.dotsPerMeterX(), expected.dotsPerMeterX());
     EXPECT_TRUE(read == expected);
   }
+}
+
+// A screenshot on its way finds its decode's memory readied, for the size of the last one read and
+// while that one is still shown; readied again with everything kept, it takes no more memory.
+TEST(PngPlainRead, ReadiesTheMemoryOfTheNextPictureOfTheLastSize) {
+  const QImage picture = sample(1280, 800, false);
+  const QByteArray png = encodePngBands(picture, 1);
+  const QImage shown = readPlainPng(png, picture.size());
+  ASSERT_FALSE(shown.isNull());
+  const size_t rowsKept = keptBytes();
+  readyPlainPngMemory();
+  EXPECT_GE(keptBytes() - rowsKept, size_t(1280) * 800 * 4);
+  {
+    const QImage next = readPlainPng(png, picture.size());
+    EXPECT_TRUE(next == shown);
+    EXPECT_EQ(keptBytes(), rowsKept);  // it took the readied picture, not fresh memory
+  }
+  const size_t allKept = keptBytes();
+  readyPlainPngMemory();
+  EXPECT_EQ(keptBytes(), allKept);
 }
 
 TEST(PngPlainRead, LeavesOtherPngsAndDamagedOnesToQtsReader) {

@@ -36,5 +36,30 @@ TEST(PrefaultedMemory, APictureLetGoLendsItsMemoryToTheNextOfAboutItsSize) {
   EXPECT_NE(small.constBits(), large);
 }
 
+// A screenshot's inflated rows fit its picture's buffer too: each takes the buffer of its own size,
+// or the picture would find none and take fresh memory.
+TEST(PrefaultedMemory, EachBufferGoesToTheSizeItFitsBest) {
+  const size_t rowsBytes = (size_t(1920) * 3 + 1) * 1080;
+  const uchar* rows = nullptr;
+  const uchar* picture = nullptr;
+  {
+    const KeptBuffer rowsBuffer = keptBuffer(rowsBytes);
+    const QImage pictureImage = prefaultedImage(1920, 1080, QImage::Format_RGB32);
+    ASSERT_TRUE(rowsBuffer);
+    rows = rowsBuffer->data();
+    picture = pictureImage.constBits();
+  }  // the picture is let go first, the rows last: the rows' buffer is the last one kept
+  {
+    const QImage pictureImage = prefaultedImage(1920, 1080, QImage::Format_RGB32);
+    const KeptBuffer rowsBuffer = keptBuffer(rowsBytes);
+    EXPECT_EQ(pictureImage.constBits(), picture);
+    EXPECT_EQ(rowsBuffer->data(), rows);
+  }  // now the rows' buffer goes back first and the picture's last
+  const KeptBuffer rowsBuffer = keptBuffer(rowsBytes);
+  const QImage pictureImage = prefaultedImage(1920, 1080, QImage::Format_RGB32);
+  EXPECT_EQ(rowsBuffer->data(), rows);
+  EXPECT_EQ(pictureImage.constBits(), picture);
+}
+
 }  // namespace
 }  // namespace calvane

@@ -128,7 +128,10 @@ CapturePageSeams defaultCapturePageSeams(state::Container& container) {
   seams.openImageViewer = [c](QList<GalleryItem> items, int index, QString tag) {
     openImageViewerDetached(*c, std::move(items), index, std::move(tag));
   };
-  seams.warmTarget = [c](const Device& device) { c->read(sendServiceProvider).warmCaptureRequest(device); };
+  seams.warmTarget = [c](const Device& device) {
+    c->read(sendServiceProvider).warmCaptureRequest(device);
+    readyForReceivedCapture();
+  };
   seams.showError = [](const QString& text) { showErrorSnackBar(text); };
   seams.showInfo = [](const QString& text, std::optional<SnackBarAction> action) {
     showInfoSnackBar(text, std::nullopt, std::move(action));
@@ -195,29 +198,37 @@ void CaptureController::attach(state::Container& container) {
 void CaptureController::recompute() {
   if (!m_container) return;
   const auto& settings = m_container->read(settingsProvider).state();
-  const QList<Device> shownBefore = m_targets.visibleDevices;
+  const QList<Device> pairedBefore = pairedVisibleDevices();
   m_targets = computeCaptureTargets(m_feed->devices(), m_container->read(favoritesProvider).state(),
                                     m_feed->scanningNow(), settings.hideUnpaired, settings.hideDeviceTypes);
   const auto raw = rawInfoOf(*m_container);
   const auto fitted = fitThisDeviceMonitor(m_thisDeviceMonitor, raw ? raw->monitorCount : std::nullopt);
   const bool monitorChanged = fitted != m_thisDeviceMonitor;
   m_thisDeviceMonitor = fitted;
-  warmPairedTargets(shownBefore);
+  warmPairedTargets(pairedBefore);
   rebuildRows();
   Q_EMIT targetsChanged();
   if (monitorChanged) Q_EMIT thisDeviceChanged();
 }
 
-void CaptureController::warmPairedTargets(const QList<Device>& shownBefore) {
-  if (!m_seams || !m_seams->warmTarget) return;
-  // The first tap on a card would otherwise wait for a handshake with the peer. Only a card that has
-  // just come: the page is recomputed far more often than peers come and go.
+QList<Device> CaptureController::pairedVisibleDevices() const {
+  QList<Device> paired;
   for (const Device& device : std::as_const(m_targets.visibleDevices)) {
-    if (shownBefore.contains(device)) continue;
-    const bool paired = std::any_of(m_targets.favorites.cbegin(), m_targets.favorites.cend(), [&](const auto& f) {
+    const bool isPaired = std::any_of(m_targets.favorites.cbegin(), m_targets.favorites.cend(), [&](const auto& f) {
       return f.pairId.has_value() && f.fingerprint == device.fingerprint;
     });
-    if (paired) m_seams->warmTarget(device);
+    if (isPaired) paired.append(device);
+  }
+  return paired;
+}
+
+void CaptureController::warmPairedTargets(const QList<Device>& pairedBefore) {
+  if (!m_seams || !m_seams->warmTarget) return;
+  // The first tap on a card would otherwise wait for a handshake with the peer. Only a paired card
+  // that has just come, or whose peer was paired just now (from this page, most often): the page is
+  // recomputed far more often than peers come and go.
+  for (const Device& device : pairedVisibleDevices()) {
+    if (!pairedBefore.contains(device)) m_seams->warmTarget(device);
   }
 }
 

@@ -158,7 +158,9 @@ class CaptureController : public QObject, public QQmlParserStatus {
  private:
   void recompute();
   void rebuildRows();
-  void warmPairedTargets(const QList<Device>& shownBefore);
+  // The shown devices that are paired.
+  QList<Device> pairedVisibleDevices() const;
+  void warmPairedTargets(const QList<Device>& pairedBefore);
   int cardCount() const;
   bool everyTypeHidden() const;
 

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QMarginsF>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -444,6 +446,15 @@ void openImageViewerDetached(state::Container& container, ViewerItems items, int
   data.heroTag = std::move(heroTag);
   runDetached(openImageViewer(container, Navigator::instance(), std::move(data)), kLogger,
               QStringLiteral("Opening the viewer failed"));
+}
+
+void prepareImageViewer(QQmlEngine& engine) {
+  const QUrl url = viewerUrl();
+  const QString name = QStringLiteral("calvanePreparedViewer");
+  if (engine.findChild<QQmlComponent*>(name, Qt::FindDirectChildrenOnly)) return;
+  // A child of the engine, kept: what it compiles stays in the engine's type cache as long.
+  auto* component = new QQmlComponent(&engine, url, QQmlComponent::Asynchronous, &engine);
+  component->setObjectName(name);
 }
 
 }  // namespace calvane

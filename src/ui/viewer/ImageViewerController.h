@@ -15,6 +15,8 @@
 #include "state/Container.h"
 #include "ui/viewer/ImageViewerData.h"
 
+class QQmlEngine;
+
 namespace calvane {
 
 class GalleryService;
@@ -162,5 +164,8 @@ QCoro::Task<> openImageViewer(state::Container& container, Navigator& navigator,
 // The same, started and left to run: what the server-event presenter and the screens call.
 void openImageViewerDetached(state::Container& container, ViewerItems items, int initialIndex = 0,
                              std::optional<QString> heroTag = std::nullopt);
+// Compiles the viewer's views in the background, so its first opening (most often a capture's
+// picture, on the road to it) only builds them. Once per engine; the compiled views stay with it.
+void prepareImageViewer(QQmlEngine& engine);
 
 }  // namespace calvane

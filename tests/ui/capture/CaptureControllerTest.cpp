@@ -135,8 +135,8 @@ TEST_F(CaptureControllerTest, ListFollowsTheRegistryFavouritesAndUploads) {
   EXPECT_DOUBLE_EQ(row(0).value("progress").toDouble(), -1);
 }
 
-// A paired peer that comes onto the page has the connection for its capture request opened ahead;
-// an unpaired one, or one already shown when the page is worked out again, does not.
+// A paired peer that comes onto the page, or is paired while on it, has the connection for its capture
+// request opened ahead; an unpaired one, or one already shown when the page is worked out again, does not.
 TEST_F(CaptureControllerTest, PairedPeersComingOntoThePageAreWarmedOnce) {
   make();
   QStringList warmed;
@@ -158,6 +158,9 @@ TEST_F(CaptureControllerTest, PairedPeersComingOntoThePageAreWarmedOnce) {
   fixture->feed->setDevices({b, c});
   fixture->feed->setDevices({a, b, c});
   EXPECT_EQ(warmed, (QStringList{"10.0.0.1", "10.0.0.3", "10.0.0.1"}));
+  // Shown unpaired, then paired on the page (the first capture follows right after): warmed then.
+  test::run(fixture->container->read(favoritesProvider).dispatch(AddOrReplaceFavoriteAction(favoriteOf(b))));
+  EXPECT_EQ(warmed, (QStringList{"10.0.0.1", "10.0.0.3", "10.0.0.1", "10.0.0.2"}));
 }
 
 // The page lists what discovery's capture targets give for the same registry, favourites and hiding
