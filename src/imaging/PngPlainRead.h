@@ -20,12 +20,12 @@ namespace calvane {
 // (a byte a pixel less than the picture, and one a row more) and the compressed bytes, nothing else.
 QImage readPlainPng(const QByteArray& file, QSize expected);
 
-// The size of screen a picture on its way is readied for before any was read: the commonest.
+// The size of screen a coming picture is readied for before any was read: the commonest.
 inline constexpr QSize kCommonScreenSize(1920, 1080);
 
 // Readies the memory a plain RGB PNG is read into, its rows and its picture, and lets it go to be
-// kept: a read of such a picture soon after finds its pages in place. For a screenshot that is on its
-// way (on a machine where fresh pages are dear, the first one's decode took 15-25 ms more than the
+// kept: a read of such a picture soon after finds its pages in place. For a screenshot that may come
+// soon (on a machine where fresh pages are dear, the first one's decode took 15-25 ms more than the
 // later ones'), of the size of the last one read here, or kCommonScreenSize. It holds no more than
 // the kept memory holds anyway.
 void readyPlainPngMemory();
