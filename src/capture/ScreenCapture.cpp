@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 
 #include "imaging/PictureDecode.h"
 #include "imaging/PngBands.h"
@@ -94,7 +95,15 @@ void prepareCaptureRoad(state::Container& container) {
   Q_UNUSED(preparing);
 }
 
-void readyForReceivedCapture() { Q_UNUSED(QtConcurrent::run([] { readyPlainPngMemory(); })); }
+void readyForReceivedCapture() {
+  // One at a time: peers that show together would each take the same memory anew beside the others.
+  static std::atomic<bool> readying{false};
+  if (readying.exchange(true)) return;
+  Q_UNUSED(QtConcurrent::run([] {
+    readyPlainPngMemory();
+    readying = false;
+  }));
+}
 
 QCoro::Task<bool> ensureCaptureAccess() { co_return true; }
 

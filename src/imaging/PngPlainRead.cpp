@@ -24,6 +24,11 @@ constexpr qint64 kMappedBytes = 1 << 20;
 // The size of the last picture read here whose rows lay in kept memory (width in the high half).
 std::atomic<quint64> lastLargeRead{0};
 
+// The inflated rows of a picture with `channels` bytes a pixel, each row with its filter byte.
+size_t inflatedBytes(quint32 width, quint32 height, int channels) {
+  return (size_t(width) * size_t(channels) + 1) * height;
+}
+
 struct Chunk {
   quint32 length = 0;
   const unsigned char* type = nullptr;
@@ -174,7 +179,7 @@ QImage readPlainPng(const QByteArray& file, QSize expected) {
   const QByteArray data = dataOf(file, header.next);
   if (data.isEmpty()) return {};
   // The inflated rows, each with its filter byte: exactly this much, or the file is not believed.
-  const size_t rawBytes = (size_t(width) * (alpha ? 4 : 3) + 1) * height;
+  const size_t rawBytes = inflatedBytes(width, height, alpha ? 4 : 3);
   KeptBuffer kept;
   std::vector<unsigned char> small;
   unsigned char* raw = nullptr;
@@ -206,7 +211,7 @@ void readyPlainPngMemory() {
   const quint64 last = lastLargeRead.load(std::memory_order_relaxed);
   const QSize size = last == 0 ? kCommonScreenSize : QSize(int(last >> 32), int(last & 0xffffffffu));
   // Both at once, as a read holds them: one let go first would be lent straight to the other.
-  [[maybe_unused]] const KeptBuffer rows = keptBuffer((size_t(size.width()) * 3 + 1) * size_t(size.height()));
+  [[maybe_unused]] const KeptBuffer rows = keptBuffer(inflatedBytes(quint32(size.width()), quint32(size.height()), 3));
   [[maybe_unused]] const QImage picture = prefaultedImage(size.width(), size.height(), QImage::Format_RGB32);
 }
 
