@@ -3,7 +3,9 @@
 #include <QCoroSignal>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "capture/ScreenCapture.h"
 #include "common/Log.h"
@@ -12,6 +14,7 @@
 #include "i18n/LocaleSettings.h"
 #include "platform/Autostart.h"
 #include "platform/PowerEvents.h"
+#include "security/FavoritesNotifier.h"
 #include "app/TrayExit.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
@@ -45,6 +48,25 @@ QCoro::Task<> applyAutostartLater(state::Container* container, int delayMs) {
     kInit.warning(QStringLiteral("Applying autostart failed"), exceptionText(std::current_exception()));
   }
 }
+bool anyPaired(const QList<FavoriteDevice>& favorites) {
+  return std::any_of(favorites.cbegin(), favorites.cend(), [](const FavoriteDevice& f) { return f.pairId.has_value(); });
+}
+
+void prepareCaptureRoadOncePaired(state::Container& container) {
+  auto& favorites = container.read(favoritesProvider);
+  if (anyPaired(favorites.state())) {
+    prepareCaptureRoad(container);
+    return;
+  }
+  // Both ways of pairing end in a favourite with a pairing id: the one this computer asked for and the
+  // one its user accepted.
+  auto listener = std::make_shared<int>(-1);
+  *listener = favorites.listen([&container, &favorites, listener](const auto&, const QList<FavoriteDevice>& next) {
+    if (!anyPaired(next)) return;
+    favorites.unlisten(*listener);
+    prepareCaptureRoad(container);
+  });
+}
 }  // namespace
 
 QCoro::Task<> initAfterFirstFrame(state::Container& container, FirstFrameContext context) {
@@ -72,8 +94,9 @@ QCoro::Task<> initAfterFirstFrame(state::Container& container, FirstFrameContext
     if (mounted(context)) showErrorSnackBar(error);
   }
 
-  // The first capture is the one a user tries first: its road is set up now, beside the event loop.
-  prepareCaptureRoad(container);
+  // The first capture is the one a user tries first: its road is set up beside the event loop as soon as
+  // a peer can ask for one or be asked (the capture page sets it up for this computer's own card).
+  prepareCaptureRoadOncePaired(container);
 
   if (container.read(persistenceProvider).portMigrated() && mounted(context)) {
     showInfoSnackBar(LocaleSettings::instance().currentTranslations()->text(QStringLiteral("portChangedNotice")));

@@ -77,7 +77,19 @@ QCoro::Task<ScreenshotResult> captureScreen(state::Container& container, QString
   co_return co_await captureScreen(std::move(backend), std::move(imagePath), includeCursor, modeOrMonitor);
 }
 
+namespace {
+struct CaptureRoadPreparation {
+  bool done = false;
+};
+const state::Provider<CaptureRoadPreparation> captureRoadPreparationProvider{
+    "captureRoadPreparationProvider",
+    [](state::Container&) { return std::make_shared<CaptureRoadPreparation>(); }};
+}  // namespace
+
 void prepareCaptureRoad(state::Container& container) {
+  auto& preparation = container.read(captureRoadPreparationProvider);
+  if (preparation.done) return;
+  preparation.done = true;
   container.read(captureBackendProvider).prepare();
   // A plain frame of a common screen's size: the encode spreads it over the idle pool threads as a
   // capture would, and each keeps what it set up. A small picture then goes the way a received

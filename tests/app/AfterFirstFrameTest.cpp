@@ -7,6 +7,9 @@
 #include "app/AfterFirstFrame.h"
 #include "platform/PowerEvents.h"
 #include "app/TrayExit.h"
+#include "capture/CaptureBackend.h"
+#include "capture/ScreenCapture.h"
+#include "security/FavoritesNotifier.h"
 #include "settings/PersistenceService.h"
 #include "settings/SettingsNotifier.h"
 #include "support/TestSupport.h"
@@ -20,6 +23,26 @@
 namespace calvane {
 namespace {
 
+// Counts the set-ups of the grab; grabs nothing.
+class PreparingBackend : public CaptureBackend {
+ public:
+  int monitorCount() override { return 1; }
+  QCoro::Task<CaptureGrab> grab(int, bool) override { co_return CaptureGrab::failure(QStringLiteral("none")); }
+  void prepare() override { ++prepared; }
+  int prepared = 0;
+};
+
+FavoriteDevice favorite(const QString& fingerprint, std::optional<QString> pairId) {
+  FavoriteDevice device;
+  device.id = fingerprint;
+  device.fingerprint = fingerprint;
+  device.ip = QStringLiteral("10.0.0.2");
+  device.port = 41282;
+  device.alias = fingerprint;
+  device.pairId = std::move(pairId);
+  return device;
+}
+
 class AfterFirstFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,7 +50,8 @@ class AfterFirstFrameTest : public ::testing::Test {
     Navigator::instance().attachHost();
     // The fixture's store, with the recording network in place of the services.
     fixture.container = std::make_unique<state::Container>(std::vector<state::Override>{
-        persistenceProvider.overrideWithShared(fixture.persistence), shellNetworkProvider.overrideWithShared(network)});
+        persistenceProvider.overrideWithShared(fixture.persistence), shellNetworkProvider.overrideWithShared(network),
+        captureBackendProvider.overrideWithShared(backend)});
     services = fixture.container->readShared(shellServicesProvider);
     services->applyAutostartFromSettings = [this]() -> QCoro::Task<> {
       network->calls << QStringLiteral("autostart");
@@ -38,13 +62,23 @@ class AfterFirstFrameTest : public ::testing::Test {
       co_return true;
     };
   }
-  void TearDown() override { Navigator::instance().detachHost(); }
+  void TearDown() override {
+    // Autostart follows the start 10 ms later: it must run while this test's container lives.
+    for (int i = 0; i < 200 && started && !calls.contains(QStringLiteral("autostart")); ++i) QTest::qWait(5);
+    Navigator::instance().detachHost();
+  }
+  void start(HomeController& home) {
+    started = true;
+    test::run(initAfterFirstFrame(*fixture.container, FirstFrameContext{&home, nullptr, nullptr, nullptr, 10}));
+  }
 
   test::ShellFixture fixture;
   SnackBarPresenter presenter;
   std::shared_ptr<test::RecordingShellNetwork> network = std::make_shared<test::RecordingShellNetwork>();
   std::shared_ptr<ShellServices> services;
+  std::shared_ptr<PreparingBackend> backend = std::make_shared<PreparingBackend>();
   QStringList& calls = network->calls;
+  bool started = false;
 };
 
 TEST_F(AfterFirstFrameTest, EachStepFailsOnItsOwnAndThePowerEventsStillStart) {
@@ -85,10 +119,33 @@ TEST_F(AfterFirstFrameTest, TheMigratedPortIsToldOnceTheServerStarted) {
   // A store of an older version with the former default port.
   test::run(fixture.persistence->setPort(41283));
   HomeController home(*fixture.container, Navigator::instance());
-  FirstFrameContext context{&home, nullptr, nullptr, nullptr, 10};
-  test::run(initAfterFirstFrame(*fixture.container, context));
+  start(home);
   // This fixture's store is new: no port notice.
   EXPECT_FALSE(presenter.visible());
+}
+
+TEST_F(AfterFirstFrameTest, TheCaptureRoadIsSetUpOnceOnlyWhenAPeerIsPaired) {
+  HomeController home(*fixture.container, Navigator::instance());
+  start(home);
+  auto& favorites = fixture.container->read(favoritesProvider);
+  EXPECT_EQ(backend->prepared, 0) << "no peer can ask or be asked yet";
+
+  test::run(favorites.dispatch(AddOrReplaceFavoriteAction(favorite(QStringLiteral("saved"), std::nullopt))));
+  EXPECT_EQ(backend->prepared, 0) << "a saved peer is not a paired one";
+  test::run(favorites.dispatch(AddOrReplaceFavoriteAction(favorite(QStringLiteral("first"), QStringLiteral("p1")))));
+  EXPECT_EQ(backend->prepared, 1);
+  // Later pairings, and this computer's own card, find it set up.
+  test::run(favorites.dispatch(AddOrReplaceFavoriteAction(favorite(QStringLiteral("second"), QStringLiteral("p2")))));
+  prepareCaptureRoad(*fixture.container);
+  EXPECT_EQ(backend->prepared, 1);
+}
+
+TEST_F(AfterFirstFrameTest, APeerPairedBeforeTheStartHasTheCaptureRoadSetUpAtOnce) {
+  auto& favorites = fixture.container->read(favoritesProvider);
+  test::run(favorites.dispatch(AddOrReplaceFavoriteAction(favorite(QStringLiteral("first"), QStringLiteral("p1")))));
+  HomeController home(*fixture.container, Navigator::instance());
+  start(home);
+  EXPECT_EQ(backend->prepared, 1);
 }
 
 TEST_F(AfterFirstFrameTest, TerminateAnnouncesOnceAndEndsTheProcess) {

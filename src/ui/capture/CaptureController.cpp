@@ -125,6 +125,7 @@ CapturePageSeams defaultCapturePageSeams(state::Container& container) {
   seams.captureLocal = [c](int modeOrMonitor, bool includeCursor) {
     return captureThisDeviceToGallery(*c, modeOrMonitor, includeCursor);
   };
+  seams.prepareLocalCapture = [c] { prepareCaptureRoad(*c); };
   seams.openImageViewer = [c](QList<GalleryItem> items, int index, QString tag) {
     openImageViewerDetached(*c, std::move(items), index, std::move(tag));
   };
@@ -395,6 +396,7 @@ QCoro::Task<> CaptureController::captureThisDevice() {
   if (!m_container || !m_seams) co_return;
   QPointer self(this);
   auto seams = m_seams;
+  if (seams->prepareLocalCapture) seams->prepareLocalCapture();
   if (!co_await seams->ensureCaptureAccess()) co_return;
   const bool windowWasVisible = seams->mainWindowVisible();
   if (windowWasVisible) {

@@ -44,6 +44,8 @@ struct CapturePageSeams {
   // This computer's screen (monitor index) or front window (-1) into a new gallery item; no item when
   // the grab failed, with the reason.
   std::function<QCoro::Task<LocalCapture>(int modeOrMonitor, bool includeCursor)> captureLocal;
+  // A tap on this computer's card: what the grab and the encode set up runs beside the window's hiding.
+  std::function<void()> prepareLocalCapture;
   std::function<void(QList<GalleryItem> items, int initialIndex, QString heroTag)> openImageViewer;
   std::function<void(const QString&)> showError;
   std::function<void(const QString&, std::optional<SnackBarAction>)> showInfo;
