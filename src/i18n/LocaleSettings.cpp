@@ -1,6 +1,11 @@
 #include "i18n/LocaleSettings.h"
 
+#include <QCoroFuture>
 #include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <utility>
+#include <vector>
 
 #include "common/Log.h"
 #include "common/Utils.h"
@@ -129,10 +134,46 @@ QCoro::Task<> LocaleSettings::setPluralResolver(AppLocale locale, PluralRule rul
 
 QCoro::Task<> LocaleSettings::installApplicationPluralRules() {
   QPointer self(this);
+  QList<AppLocale> locales;
   for (AppLocale locale : allAppLocales()) {
-    if (locale == AppLocale::en || locale == AppLocale::de) continue;
+    if (locale != AppLocale::en && locale != AppLocale::de) locales.append(locale);
+  }
+  // Twenty tables parsed one after another would hold up the start by milliseconds.
+  co_await preloadUnits(locales);
+  if (!self) co_return;
+  for (AppLocale locale : std::as_const(locales)) {
     co_await setPluralResolver(locale, &pluralFallbackResolver);
     if (!self) co_return;
+  }
+}
+
+QCoro::Task<> LocaleSettings::preloadUnits(QList<AppLocale> locales) {
+  QPointer self(this);
+  // The reading stays here, where the sources are called; only the parsing moves to the pool.
+  std::vector<std::pair<AppLocale, QByteArray>> tables;
+  for (AppLocale locale : std::as_const(locales)) {
+    if (m_units.count(locale)) continue;
+    try {
+      tables.emplace_back(locale, m_sources.table(locale));
+    } catch (const std::exception&) {
+      // loadUnit reads it again and reports what went wrong.
+    }
+  }
+  if (tables.empty()) co_return;
+  using Parsed = std::pair<AppLocale, std::shared_ptr<const TranslationUnit>>;
+  QFuture<Parsed> parsing = QtConcurrent::mapped(tables, [](const std::pair<AppLocale, QByteArray>& table) {
+    try {
+      return Parsed(table.first, std::make_shared<const TranslationUnit>(TranslationUnit::parse(table.second)));
+    } catch (const std::exception&) {
+      return Parsed(table.first, nullptr);
+    }
+  });
+  co_await parsing;
+  if (!self) co_return;
+  // The results come in the order they were done, each with its language.
+  for (const auto& [locale, unit] : parsing.results()) {
+    // A load that ran meanwhile keeps what it stored.
+    if (unit && !m_units.count(locale)) m_units[locale] = unit;
   }
 }
 
@@ -153,13 +194,15 @@ std::shared_ptr<const Translations> LocaleSettings::buildSync(AppLocale locale, 
 }
 
 QCoro::Task<std::shared_ptr<const TranslationUnit>> LocaleSettings::loadUnit(AppLocale locale) {
-  if (const auto it = m_units.find(locale); it != m_units.end()) co_return it->second;
+  // Copies: `co_return` of the stored pointer itself would move it out of the map (docs/DEVELOPING.md).
+  using Unit = std::shared_ptr<const TranslationUnit>;
+  if (const auto it = m_units.find(locale); it != m_units.end()) co_return Unit(it->second);
   QPointer self(this);
   // Reading and parsing happen on a later turn of the event loop, never inside the caller's turn.
   co_await delayMillis(0);
   if (!self) throw TranslationLoadError("Language settings were destroyed while loading");
   // Another request may have loaded the same file while this one waited.
-  if (const auto it = m_units.find(locale); it != m_units.end()) co_return it->second;
+  if (const auto it = m_units.find(locale); it != m_units.end()) co_return Unit(it->second);
   auto unit = readUnit(locale);
   m_units[locale] = unit;
   co_return unit;

@@ -96,6 +96,9 @@ class LocaleSettings : public QObject {
   QCoro::Task<> switchTo(AppLocale locale, bool follow);
   QCoro::Task<std::shared_ptr<const TranslationUnit>> loadUnit(AppLocale locale);
   std::shared_ptr<const TranslationUnit> readUnit(AppLocale locale) const;
+  // Reads the tables of `locales` not loaded yet and parses them side by side on the worker pool. A table
+  // that cannot be read or parsed is left to loadUnit, which reports it as before.
+  QCoro::Task<> preloadUnits(QList<AppLocale> locales);
   void refreshProviders(AppLocale locale);
 
   Sources m_sources;

@@ -227,6 +227,16 @@ TEST_F(LocaleSettingsTest, ApplicationRuleForTwentyLanguagesLeavesEnglishAndGerm
   EXPECT_EQ(settings.currentTranslations()->plural("filesSelected", -1), "-1 Dateien ausgewählt");
 }
 
+TEST_F(LocaleSettingsTest, ALanguageKeepsItsTextsThroughEveryRebuildOfItsTable) {
+  // Each rebuild takes the loaded texts again; none may take them away from the next.
+  test::run(settings.setLocale(AppLocale::fr));
+  test::run(settings.setPluralResolver(AppLocale::fr, &pluralFallbackResolver));
+  test::run(settings.setPluralResolver(AppLocale::fr, &pluralFallbackResolver));
+  EXPECT_EQ(settings.translationMap().at(AppLocale::fr)->plural("filesSelected", 0), "other 0");
+  EXPECT_EQ(settings.buildSync(AppLocale::fr)->plural("filesSelected", 2), "other 2");
+  EXPECT_EQ(fake.reads[AppLocale::fr], 1);
+}
+
 TEST_F(LocaleSettingsTest, BuildSyncNeedsALoadedLanguage) {
   EXPECT_THROW(settings.buildSync(AppLocale::ko), TranslationLoadError);
   EXPECT_EQ(settings.buildSync(AppLocale::en, &pluralFallbackResolver)->meta().pluralRule, &pluralFallbackResolver);
