@@ -57,9 +57,8 @@ AppShell::AppShell(state::Container& container) : m_container(container) {
   m_snackBars = std::make_unique<SnackBarPresenter>();
   m_snackBars->install();
   m_translations = std::make_unique<TranslationProvider>(LocaleSettings::instance());
-  m_theme = std::make_unique<Theme>();
-  m_theme->setDynamicColors(container.read(dynamicColorsProvider));
-  m_theme->setLocale(LocaleSettings::instance().currentLocale());
+  m_theme = std::make_unique<Theme>(container.read(settingsProvider).state().primaryColor,
+                                    container.read(dynamicColorsProvider), LocaleSettings::instance().currentLocale());
   m_theme->followSettings(container.read(settingsProvider));
   m_theme->trackPlatformBrightness();
   connect(m_theme.get(), &Theme::changed, this, &AppShell::applyTheme);

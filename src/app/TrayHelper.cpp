@@ -2,6 +2,8 @@
 
 #include <QIcon>
 #include <QMenu>
+#include <QImageReader>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 
 #include <exception>
@@ -19,6 +21,15 @@ const Logger kTray(QStringLiteral("TrayHelper"));
 QString trayIconPath() {
   return checkPlatform({TargetPlatform::windows}) ? QStringLiteral(":/assets/img/app_icon.ico")
                                                   : QStringLiteral(":/assets/img/menubar-36.png");
+}
+// A PNG is read as one. QIcon's own reading of a file asks every image plugin what it might be, which
+// loads them all before the first frame.
+QIcon trayIcon(const QString& path) {
+  if (!path.endsWith(QLatin1String(".png"))) return QIcon(path);
+  QImageReader reader(path, "png");
+  reader.setAutoDetectImageFormat(false);
+  const QImage image = reader.read();
+  return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 }  // namespace
 
@@ -50,7 +61,7 @@ void TrayHelper::initTray() {
 
 void TrayHelper::buildTray() {
   destroyTray();
-  const QIcon icon(trayIconPath());
+  const QIcon icon = trayIcon(trayIconPath());
   if (icon.isNull()) throw std::runtime_error("tray icon asset missing: " + trayIconPath().toStdString());
   const auto texts = LocaleSettings::instance().currentTranslations();
 

@@ -50,14 +50,18 @@ Item {
                 anchors.right: parent.right
                 color: Colors.withAlpha(Colors.outline, 0.5)
             }
-            HomeNavigationDrawer {
+            // Each layout builds only its own way between the tabs, and builds it when it is shown.
+            Loader {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
-                controller: home.controller
-                asDrawer: false
-                showServerError: home.controller && home.controller.serverError
-                onSelected: (index) => home.select(index)
+                active: !home.compact
+                sourceComponent: HomeNavigationDrawer {
+                    controller: home.controller
+                    asDrawer: false
+                    showServerError: home.controller && home.controller.serverError
+                    onSelected: (index) => home.select(index)
+                }
             }
         }
 
@@ -148,16 +152,19 @@ Item {
                 value: home.compact && Navigator.depth === 0 ? bottomBar.height : 0
             }
 
-            HomeBottomBar {
+            Loader {
                 id: bottomBar
                 objectName: "homeBottomBar"
+                active: home.compact
                 visible: home.compact
                 height: visible ? 80 : 0
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                controller: home.controller
-                onSelected: (index) => home.controller.switchHomeTab(index)
+                sourceComponent: HomeBottomBar {
+                    controller: home.controller
+                    onSelected: (index) => home.controller.switchHomeTab(index)
+                }
             }
 
             RoundButton {
@@ -262,18 +269,21 @@ Item {
         // Opened from the keyboard, the drawer starts on the tab shown, with its ring.
         property bool byKeys: false
         onAboutToShow: byKeys = menuButton.visualFocus
-        onOpened: drawerList.focusEntry(home.controller ? home.controller.currentTab : 0,
-                                        byKeys ? Qt.TabFocusReason : Qt.OtherFocusReason)
-        HomeNavigationDrawer {
+        onOpened: if (drawerList.item) drawerList.item.focusEntry(home.controller ? home.controller.currentTab : 0,
+                                                                  byKeys ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        Loader {
             id: drawerList
             // A drawer lives on the overlay, outside the window's mirrored tree.
             LayoutMirroring.enabled: Tr.rightToLeft
             LayoutMirroring.childrenInherit: true
             width: parent.width
-            controller: home.controller
-            asDrawer: true
-            showServerError: false
-            onSelected: (index) => home.select(index)
+            active: home.compact
+            sourceComponent: HomeNavigationDrawer {
+                controller: home.controller
+                asDrawer: true
+                showServerError: false
+                onSelected: (index) => home.select(index)
+            }
         }
     }
 

@@ -14,6 +14,15 @@ namespace calvane {
 
 Theme::Theme(QObject* parent) : QObject(parent) { rebuild(); }
 
+Theme::Theme(std::optional<QColor> primaryColor, std::optional<DynamicColors> dynamicColors, AppLocale locale,
+             QObject* parent)
+    : QObject(parent),
+      m_primaryColor(std::move(primaryColor)),
+      m_dynamicColors(std::move(dynamicColors)),
+      m_locale(locale) {
+  rebuild();
+}
+
 Theme::~Theme() {
   if (m_settings) m_settings->unlisten(m_settingsListener);
 }
@@ -122,8 +131,14 @@ QColor Theme::elevatedButtonForeground() const {
 
 void Theme::rebuild() {
   const std::optional<QColor>& primary = m_preview ? *m_preview : m_primaryColor;
-  m_light = buildTheme(Brightness::light, primary, m_dynamicColors, m_locale);
-  m_dark = buildTheme(Brightness::dark, primary, m_dynamicColors, m_locale);
+  // Solving a scheme's colours takes milliseconds: both themes are built only when what they are
+  // built from changed.
+  BuiltFrom inputs{primary, m_dynamicColors, m_locale};
+  if (m_builtFrom != inputs) {
+    m_light = buildTheme(Brightness::light, primary, m_dynamicColors, m_locale);
+    m_dark = buildTheme(Brightness::dark, primary, m_dynamicColors, m_locale);
+    m_builtFrom = std::move(inputs);
+  }
   const BackgroundGradient gradient = buildBackgroundGradient(current().colorScheme, isRightToLeft(m_locale));
   // Bindings re-read on changed(); an input that leaves the shown theme as it was tells nobody.
   if (current() == m_shown && gradient == m_gradient && m_everBuilt) return;

@@ -98,6 +98,9 @@ class Theme : public QObject {
 
  public:
   explicit Theme(QObject* parent = nullptr);
+  // Built at once from what the application starts with, so that its colours are solved only once.
+  Theme(std::optional<QColor> primaryColor, std::optional<DynamicColors> dynamicColors, AppLocale locale,
+        QObject* parent = nullptr);
   ~Theme() override;
 
   void setThemeMode(ThemeMode mode);
@@ -221,6 +224,15 @@ class Theme : public QObject {
   AppLocale m_locale = AppLocale::en;
   ThemeData m_light;
   ThemeData m_dark;
+  // What m_light and m_dark were built from: the mode and the platform's brightness only choose
+  // between them.
+  struct BuiltFrom {
+    std::optional<QColor> primary;
+    std::optional<DynamicColors> dynamicColors;
+    AppLocale locale;
+    bool operator==(const BuiltFrom&) const = default;
+  };
+  std::optional<BuiltFrom> m_builtFrom;
   ThemeData m_shown;
   BackgroundGradient m_gradient;
   bool m_everBuilt = false;
