@@ -27,8 +27,12 @@ Theme::~Theme() {
   if (m_settings) m_settings->unlisten(m_settingsListener);
 }
 
-const ThemeData& Theme::current() const {
-  return themeBrightness(m_themeMode, m_platformBrightness) == Brightness::dark ? m_dark : m_light;
+const ThemeData& Theme::current() const { return built(themeBrightness(m_themeMode, m_platformBrightness)); }
+
+const ThemeData& Theme::built(Brightness brightness) const {
+  std::optional<ThemeData>& theme = brightness == Brightness::dark ? m_dark : m_light;
+  if (!theme) theme = buildTheme(brightness, m_builtFrom->primary, m_builtFrom->dynamicColors, m_builtFrom->locale);
+  return *theme;
 }
 
 void Theme::setThemeMode(ThemeMode mode) {
@@ -131,12 +135,12 @@ QColor Theme::elevatedButtonForeground() const {
 
 void Theme::rebuild() {
   const std::optional<QColor>& primary = m_preview ? *m_preview : m_primaryColor;
-  // Solving a scheme's colours takes milliseconds: both themes are built only when what they are
-  // built from changed.
+  // Solving a scheme's colours takes milliseconds: a theme is solved again only when what it is built
+  // from changed, and then only once it is shown or asked for.
   BuiltFrom inputs{primary, m_dynamicColors, m_locale};
   if (m_builtFrom != inputs) {
-    m_light = buildTheme(Brightness::light, primary, m_dynamicColors, m_locale);
-    m_dark = buildTheme(Brightness::dark, primary, m_dynamicColors, m_locale);
+    m_light.reset();
+    m_dark.reset();
     m_builtFrom = std::move(inputs);
   }
   const BackgroundGradient gradient = buildBackgroundGradient(current().colorScheme, isRightToLeft(m_locale));

@@ -121,8 +121,8 @@ class Theme : public QObject {
 
   ThemeMode themeMode() const { return m_themeMode; }
   Brightness platformBrightness() const { return m_platformBrightness; }
-  const ThemeData& lightTheme() const { return m_light; }
-  const ThemeData& darkTheme() const { return m_dark; }
+  const ThemeData& lightTheme() const { return built(Brightness::light); }
+  const ThemeData& darkTheme() const { return built(Brightness::dark); }
   const ThemeData& current() const;
 
   // Applies the shown theme's brightness to the system bars and, on the desktop, the window frame.
@@ -222,9 +222,11 @@ class Theme : public QObject {
   Brightness m_platformBrightness = Brightness::light;
   DesktopAppearance* m_appearance = nullptr;
   AppLocale m_locale = AppLocale::en;
-  ThemeData m_light;
-  ThemeData m_dark;
-  // What m_light and m_dark were built from: the mode and the platform's brightness only choose
+  // Each brightness is solved when it is first shown or asked for, from m_builtFrom.
+  const ThemeData& built(Brightness brightness) const;
+  mutable std::optional<ThemeData> m_light;
+  mutable std::optional<ThemeData> m_dark;
+  // What m_light and m_dark are built from: the mode and the platform's brightness only choose
   // between them.
   struct BuiltFrom {
     std::optional<QColor> primary;
