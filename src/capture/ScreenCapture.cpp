@@ -90,6 +90,7 @@ void prepareCaptureRoad(state::Container& container) {
   auto& preparation = container.read(captureRoadPreparationProvider);
   if (preparation.done) return;
   preparation.done = true;
+  logger().fine(QStringLiteral("Setting up the capture road"));
   container.read(captureBackendProvider).prepare();
   // A plain frame of a common screen's size: the encode spreads it over the idle pool threads as a
   // capture would, and each keeps what it set up. A small picture then goes the way a received
