@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QImage>
 #include <QString>
 #include <memory>
@@ -42,8 +43,9 @@ class CaptureBackend {
   virtual QCoro::Task<CaptureGrab> grab(int modeOrMonitor, bool includeCursor) = 0;
   // Sets up, off the calling thread, what the first grab of monitor 0 would set up itself (connections,
   // memory of the screen's size), so that the first capture after a start is as quick as the later
-  // ones. Returns at once; nothing where the platform has nothing to prepare.
-  virtual void prepare() {}
+  // ones. Returns at once, with what finishes once it is set up; nothing where the platform has nothing
+  // to prepare.
+  virtual QFuture<void> prepare() { return QtFuture::makeReadyFuture(); }
 };
 
 // The answer of a platform without a screen grab (or before the platform's backend is installed).

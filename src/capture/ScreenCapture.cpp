@@ -78,6 +78,9 @@ QCoro::Task<ScreenshotResult> captureScreen(state::Container& container, QString
 }
 
 namespace {
+// Whether the memory of a received screenshot has been asked for in this process.
+std::atomic<bool> readyingAsked{false};
+
 struct CaptureRoadPreparation {
   bool done = false;
 };
@@ -91,12 +94,12 @@ void prepareCaptureRoad(state::Container& container) {
   if (preparation.done) return;
   preparation.done = true;
   logger().fine(QStringLiteral("Setting up the capture road"));
-  container.read(captureBackendProvider).prepare();
+  QFuture<void> grabbing = container.read(captureBackendProvider).prepare();
   // A plain frame of a common screen's size: the encode spreads it over the idle pool threads as a
   // capture would, and each keeps what it set up. A small picture then goes the way a received
   // screenshot goes (the quick reader, its inflate and row bands, the image plugins). The memory of a
   // received screenshot is readied only once a peer to ask for one shows (readyForReceivedCapture).
-  auto preparing = QtConcurrent::run([] {
+  auto preparing = QtConcurrent::run([grabbing]() mutable {
     QImage frame(kCommonScreenSize, QImage::Format_RGB32);
     frame.fill(Qt::white);
     Q_UNUSED(encodePngBands(frame, kScreenshotPngZlibLevel));
@@ -104,11 +107,16 @@ void prepareCaptureRoad(state::Container& container) {
     QBuffer device(&small);
     device.open(QIODevice::ReadOnly);
     Q_UNUSED(decodePicture(device));
+    // The grab's spare frame comes out of the same kept memory, so it may have taken what a readying
+    // had just put there: that readying is made again once the grab is set up.
+    grabbing.waitForFinished();
+    if (readyingAsked) readyPlainPngMemory();
   });
   Q_UNUSED(preparing);
 }
 
 void readyForReceivedCapture() {
+  readyingAsked = true;
   // One at a time: peers that show together would each take the same memory anew beside the others.
   static std::atomic<bool> readying{false};
   if (readying.exchange(true)) return;

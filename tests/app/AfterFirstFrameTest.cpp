@@ -28,7 +28,10 @@ class PreparingBackend : public CaptureBackend {
  public:
   int monitorCount() override { return 1; }
   QCoro::Task<CaptureGrab> grab(int, bool) override { co_return CaptureGrab::failure(QStringLiteral("none")); }
-  void prepare() override { ++prepared; }
+  QFuture<void> prepare() override {
+    ++prepared;
+    return QtFuture::makeReadyFuture();
+  }
   int prepared = 0;
 };
 

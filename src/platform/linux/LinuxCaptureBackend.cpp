@@ -120,12 +120,11 @@ int LinuxCaptureBackend::monitorCount() {
   return x11::hasDisplay() ? static_cast<int>(QGuiApplication::screens().size()) : 0;
 }
 
-void LinuxCaptureBackend::prepare() {
-  if (!x11::hasDisplay() || !sharedMemory()) return;
+QFuture<void> LinuxCaptureBackend::prepare() {
+  if (!x11::hasDisplay() || !sharedMemory()) return QtFuture::makeReadyFuture();
   const auto area = rootArea(0);
-  if (!area) return;
-  auto preparing = QtConcurrent::run([grabber = m_sharedMemory, size = area->size()] { grabber->prepare(size); });
-  Q_UNUSED(preparing);
+  if (!area) return QtFuture::makeReadyFuture();
+  return QtConcurrent::run([grabber = m_sharedMemory, size = area->size()] { grabber->prepare(size); });
 }
 
 QCoro::Task<CaptureGrab> LinuxCaptureBackend::grab(int modeOrMonitor, bool includeCursor) {

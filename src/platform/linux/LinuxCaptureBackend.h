@@ -25,7 +25,7 @@ class LinuxCaptureBackend : public CaptureBackend {
 
   int monitorCount() override;
   QCoro::Task<CaptureGrab> grab(int modeOrMonitor, bool includeCursor) override;
-  void prepare() override;
+  QFuture<void> prepare() override;
 
  private:
   class SharedMemoryGrab;
