@@ -43,7 +43,7 @@ QCoro::Task<ScreenshotResult> captureScreen(state::Container& container, QString
 // Sets up, off the event loop, what the first capture after a start would otherwise set up on its road:
 // the platform's grab (CaptureBackend::prepare), the pool threads of the encoder with their deflate
 // states, and the PNG decoder. What it sets up stays (about 13 MiB at 1920x1080), so it is for when a
-// capture can come: a peer paired, or a pointer or the keyboard on this computer's card. Once per
+// capture can come: a peer paired, or a tap on this computer's card. Once per
 // container; later calls do nothing. Returns at once.
 void prepareCaptureRoad(state::Container& container);
 

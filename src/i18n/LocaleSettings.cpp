@@ -170,7 +170,6 @@ QCoro::Task<> LocaleSettings::preloadUnits(QList<AppLocale> locales) {
   });
   co_await parsing;
   if (!self) co_return;
-  // The results come in the order they were done, each with its language.
   for (const auto& [locale, unit] : parsing.results()) {
     // A load that ran meanwhile keeps what it stored.
     if (unit && !m_units.count(locale)) m_units[locale] = unit;
