@@ -3,6 +3,8 @@
 #include <QCoroSignal>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QElapsedTimer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <exception>
@@ -10,6 +12,7 @@
 #include "app/AfterFirstFrame.h"
 #include "app/ShellProviders.h"
 #include "common/Log.h"
+#include "common/MemoryTuning.h"
 #include "common/Platform.h"
 #include "i18n/LocaleSettings.h"
 #include "i18n/TranslationProvider.h"
@@ -163,6 +166,16 @@ void AppShell::run() {
     Logger(kInitLogger).info(QStringLiteral("First frame shown"));
     onHomeFirstFrame(m_container, context);
     prepareImageViewer(m_container.read(mainWindowHostProvider).engine());
+  });
+
+  // What the start-up allocated and let go is given back once it has settled, beside the event loop.
+  connect(m_home.get(), &HomeController::startUpSettled, this, [] {
+    QThreadPool::globalInstance()->start([] {
+      QElapsedTimer timer;
+      timer.start();
+      releaseFreeMemory();
+      Logger(kInitLogger).fine(QStringLiteral("Free memory given back in %1 ms").arg(timer.elapsed()));
+    });
   });
 
   host.loadRootView();

@@ -12,4 +12,9 @@ namespace calvane {
 // nothing.
 void tuneAllocator();
 
+// Hands the pages of freed memory back to the system: once the start-up's passing allocations (the
+// interface's compilation, the pages built ahead) are gone, the heap keeps megabytes of free space
+// that the process would otherwise hold for its whole run. Safe on any thread; elsewhere nothing.
+void releaseFreeMemory();
+
 }  // namespace calvane

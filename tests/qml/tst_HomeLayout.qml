@@ -32,6 +32,26 @@ Item {
             wait(50)
         }
 
+        // Runs first (its name sorts first), before any test has opened a tab.
+        function test_a_first_visit_builds_settings_and_about() {
+            home.width = 900
+            // Gallery and devices are built ahead once the page has drawn; settings and about wait.
+            tryVerify(() => findChild(home, "galleryPage") !== null, 5000)
+            wait(100)
+            verify(!findChild(home, "settingsPage"))
+            verify(!findChild(home, "aboutPage"))
+            const panel = findChild(home, "homeSidePanel")
+            mouseClick(findChild(panel, "drawerEntry3"))
+            const settings = findChild(home, "settingsPage")
+            verify(settings, "built at the click")
+            tryVerify(() => settings.visible)
+            mouseClick(findChild(panel, "drawerEntry4"))
+            verify(findChild(home, "aboutPage"), "built at the click")
+            // Built once: back on settings it is the same page.
+            mouseClick(findChild(panel, "drawerEntry3"))
+            compare(findChild(home, "settingsPage"), settings)
+        }
+
         function test_breakpoint_data() {
             return [
                 { tag: "699 is compact", width: 699, compact: true },

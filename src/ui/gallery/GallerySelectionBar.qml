@@ -127,25 +127,33 @@ Pane {
             ToolTip.visible: hovered && bar.selecting
             ToolTip.text: Tr.text("menu", Tr.revision)
             contentItem: Icon { name: "moreVert"; color: bar.iconColor; opacity: 205 / 255 }
-            onClicked: menu.open()
-            Menu {
-                id: menu
-                objectName: "selectionMenuPopup"
-                y: -108
-                enter: null
-                exit: null
-                MenuItem {
-                    objectName: "selectAllItem"
-                    height: 48
-                    text: Tr.text("selectAll", Tr.revision)
-                    enabled: bar.shownCount < bar.shownVisible
-                    onTriggered: bar.selectAllRequested()
-                }
-                MenuItem {
-                    objectName: "invertSelectionItem"
-                    height: 48
-                    text: Tr.text("invertSelection", Tr.revision)
-                    onTriggered: bar.invertRequested()
+            // The menu is made at its first opening: its items' pictures would be the only ones the
+            // start-up loads, and the first one makes Qt Quick load every image format's plugin.
+            property Menu menu: null
+            onClicked: {
+                if (!menu) menu = menuComponent.createObject(menuButton)
+                menu.open()
+            }
+            Component {
+                id: menuComponent
+                Menu {
+                    objectName: "selectionMenuPopup"
+                    y: -108
+                    enter: null
+                    exit: null
+                    MenuItem {
+                        objectName: "selectAllItem"
+                        height: 48
+                        text: Tr.text("selectAll", Tr.revision)
+                        enabled: bar.shownCount < bar.shownVisible
+                        onTriggered: bar.selectAllRequested()
+                    }
+                    MenuItem {
+                        objectName: "invertSelectionItem"
+                        height: 48
+                        text: Tr.text("invertSelection", Tr.revision)
+                        onTriggered: bar.invertRequested()
+                    }
                 }
             }
         }

@@ -178,6 +178,17 @@ void HomeController::setFirstFrameDone() {
   m_firstFrameDone = true;
   Q_EMIT firstFrameDoneChanged();
   Q_EMIT serverErrorChanged();
+  settleWhenReady();
+}
+
+void HomeController::notifyTabsBuiltAhead() {
+  if (m_tabsBuiltAhead) return;
+  m_tabsBuiltAhead = true;
+  settleWhenReady();
+}
+
+void HomeController::settleWhenReady() {
+  if (m_firstFrameDone && m_tabsBuiltAhead) Q_EMIT startUpSettled();
 }
 
 }  // namespace calvane

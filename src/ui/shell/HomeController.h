@@ -71,6 +71,8 @@ class HomeController : public QObject {
   // Called by the page once its first frame is on screen; the first-frame work listens to it.
   Q_INVOKABLE void notifyFirstFrame();
   Q_INVOKABLE void setFirstFrameDone();
+  // The home page has built the tabs it builds ahead.
+  Q_INVOKABLE void notifyTabsBuiltAhead();
 
  Q_SIGNALS:
   void currentTabChanged();
@@ -80,9 +82,12 @@ class HomeController : public QObject {
   void isDraggingChanged();
   void settingsChanged();
   void firstFrameDrawn();
+  // The first-frame work is done and the tabs built ahead stand: what the start-up let go is free.
+  void startUpSettled();
 
  private:
   void showTab(HomeTab tab);
+  void settleWhenReady();
 
   state::Container& m_container;
   Navigator& m_navigator;
@@ -91,6 +96,7 @@ class HomeController : public QObject {
   HomeTab m_currentTab = HomeTab::capture;
   bool m_firstFrameDone = false;
   bool m_firstFrameSeen = false;
+  bool m_tabsBuiltAhead = false;
   bool m_gallerySelecting = false;
   bool m_dragging = false;
 };

@@ -16,6 +16,21 @@ Item {
                                         Screens.settingsPage, Screens.aboutPage]
     // The tabs not on screen are being built (HomePage's StackLayout).
     property bool warm: false
+    // The tabs a user goes on to from the capture tab, built ahead: capture, gallery and devices.
+    // Settings and about are built at their first visit (a few tens of milliseconds) and hold no
+    // memory until then.
+    readonly property int tabsBuiltAhead: 3
+
+    onWarmChanged: noteTabBuilt()
+
+    function noteTabBuilt() {
+        if (!warm || !controller) return
+        for (let i = 0; i < tabsBuiltAhead; ++i) {
+            const tab = tabs.itemAt(i)
+            if (!tab || tab.status !== Loader.Ready) return
+        }
+        controller.notifyTabsBuiltAhead()
+    }
 
     onCompactChanged: if (controller) controller.onLayoutChanged(compact)
 
@@ -122,10 +137,11 @@ Item {
                 anchors.topMargin: home.compact ? 56 : 0
                 anchors.bottomMargin: home.compact ? bottomBar.height : 0
                 currentIndex: home.controller ? home.controller.currentTab : 0
-                // Only the tab on screen is built at start; the others follow in the background once
-                // the window has drawn its first frames (so a later switch finds them ready), or at
-                // once when the user opens one before that.
+                // Only the tab on screen is built at start; those built ahead follow in the background
+                // once the window has drawn its first frames (so a later switch finds them ready), and
+                // any tab is built at once when the user opens it before that.
                 Repeater {
+                    id: tabs
                     model: 5
                     delegate: Loader {
                         id: tabLoader
@@ -134,12 +150,13 @@ Item {
                         property bool opened: false
                         onShownChanged: if (shown) opened = true
                         Component.onCompleted: opened = shown
-                        active: opened || home.warm
+                        active: opened || (home.warm && index < home.tabsBuiltAhead)
                         asynchronous: !tabLoader.shown
                         source: home.pageSources[index]
                         onLoaded: {
                             if (item.showAppBar !== undefined) item.showAppBar = false
                             if ("home" in item) item.home = Qt.binding(() => home.controller)
+                            home.noteTabBuilt()
                         }
                     }
                 }

@@ -86,6 +86,19 @@ TEST_F(HomeControllerTest, ServerErrorShowsOnlyAfterTheFirstFrameWorkAndWhileNoS
   EXPECT_EQ(spy.count(), 1);
 }
 
+TEST_F(HomeControllerTest, StartUpSettlesOnceBothTheFirstFrameWorkAndTheTabsBuiltAheadAreDone) {
+  for (const bool tabsFirst : {true, false}) {
+    HomeController home(*fixture.container, navigator);
+    QSignalSpy settled(&home, &HomeController::startUpSettled);
+    if (tabsFirst) home.notifyTabsBuiltAhead(); else home.setFirstFrameDone();
+    EXPECT_EQ(settled.count(), 0) << "tabs first: " << tabsFirst;
+    if (tabsFirst) home.setFirstFrameDone(); else home.notifyTabsBuiltAhead();
+    home.notifyTabsBuiltAhead();
+    home.setFirstFrameDone();
+    EXPECT_EQ(settled.count(), 1) << "tabs first: " << tabsFirst;
+  }
+}
+
 TEST_F(HomeControllerTest, RestartSheetRestartsOnlyWhenConfirmed) {
   struct Case {
     const char* name;
