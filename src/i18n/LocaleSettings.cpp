@@ -161,9 +161,11 @@ QCoro::Task<> LocaleSettings::preloadUnits(QList<AppLocale> locales) {
   }
   if (tables.empty()) co_return;
   using Parsed = std::pair<AppLocale, std::shared_ptr<const TranslationUnit>>;
-  QFuture<Parsed> parsing = QtConcurrent::mapped(tables, [](const std::pair<AppLocale, QByteArray>& table) {
+  const std::shared_ptr<const TranslationUnit> english = m_units.at(AppLocale::en);
+  QFuture<Parsed> parsing = QtConcurrent::mapped(tables, [english](const std::pair<AppLocale, QByteArray>& table) {
     try {
-      return Parsed(table.first, std::make_shared<const TranslationUnit>(TranslationUnit::parse(table.second)));
+      return Parsed(table.first,
+                    std::make_shared<const TranslationUnit>(TranslationUnit::parse(table.second, english.get())));
     } catch (const std::exception&) {
       return Parsed(table.first, nullptr);
     }
@@ -208,7 +210,9 @@ QCoro::Task<std::shared_ptr<const TranslationUnit>> LocaleSettings::loadUnit(App
 }
 
 std::shared_ptr<const TranslationUnit> LocaleSettings::readUnit(AppLocale locale) const {
-  return std::make_shared<const TranslationUnit>(TranslationUnit::parse(m_sources.table(locale)));
+  const auto english = m_units.find(AppLocale::en);
+  const TranslationUnit* keysOf = english == m_units.end() ? nullptr : english->second.get();
+  return std::make_shared<const TranslationUnit>(TranslationUnit::parse(m_sources.table(locale), keysOf));
 }
 
 QStringList LocaleSettings::deviceLocales() const {

@@ -90,11 +90,15 @@ QString fillPlaceholders(const QString& pattern, const QHash<QString, QString>& 
   return out;
 }
 
-TranslationUnit TranslationUnit::parse(const QByteArray& json) {
+TranslationUnit TranslationUnit::parse(const QByteArray& json, const TranslationUnit* keysOf) {
   QHash<QString, TranslationEntry> entries;
   const QJsonObject root = parseObject(json, QStringLiteral("language file"));
+  entries.reserve(root.size());
   for (auto it = root.begin(); it != root.end(); ++it) {
-    const QString& key = it.key();
+    QString key = it.key();
+    if (keysOf) {
+      if (const auto known = keysOf->m_entries.constFind(key); known != keysOf->m_entries.constEnd()) key = known.key();
+    }
     const QJsonValue value = it.value();
     if (value.isString()) {
       entries.insert(key, value.toString());
@@ -107,7 +111,7 @@ TranslationUnit TranslationUnit::parse(const QByteArray& json) {
         if (!f.value().isString()) fail(QStringLiteral("Plural form of key \"%1\" is not a text").arg(key));
         *slot = f.value().toString();
       }
-      entries.insert(key, forms);
+      entries.insert(key, std::make_shared<const PluralForms>(std::move(forms)));
     } else if (value.isArray()) {
       QStringList list;
       for (const QJsonValue& item : value.toArray()) {
@@ -215,7 +219,9 @@ QString Translations::text(const QString& key, const QHash<QString, QString>& pa
   const TranslationEntry* entry = lookup(key);
   if (!entry) return key;
   if (const auto* text = std::get_if<QString>(entry)) return fillPlaceholders(*text, params);
-  if (const auto* forms = std::get_if<PluralForms>(entry)) return fillPlaceholders(forms->other.value_or(key), params);
+  if (const auto* forms = std::get_if<std::shared_ptr<const PluralForms>>(entry)) {
+    return fillPlaceholders((*forms)->other.value_or(key), params);
+  }
   return key;
 }
 
@@ -224,7 +230,8 @@ QString Translations::plural(const QString& key, qint64 n, const QHash<QString, 
   withCount.insert(kCount, integerText(n));
   const TranslationEntry* entry = lookup(key);
   if (!entry) return key;
-  if (const auto* forms = std::get_if<PluralForms>(entry)) {
+  if (const auto* boxed = std::get_if<std::shared_ptr<const PluralForms>>(entry)) {
+    const PluralForms* forms = boxed->get();
     const PluralForms filled{fill(forms->zero, withCount), fill(forms->one, withCount), fill(forms->two, withCount),
                              fill(forms->few, withCount),  fill(forms->many, withCount), fill(forms->other, withCount)};
     return effectivePluralRule()(n, filled);

@@ -54,8 +54,9 @@ struct TranslationMeta {
   bool operator==(const TranslationMeta&) const = default;
 };
 
-// One key's definition in one language.
-using TranslationEntry = std::variant<QString, PluralForms, QStringList>;
+// One key's definition in one language. The few plural keys hold their forms apart, so that every
+// entry of a table is as small as a text.
+using TranslationEntry = std::variant<QString, std::shared_ptr<const PluralForms>, QStringList>;
 
 // The parsed texts of one language file (flat keys). Immutable once parsed; shared by every table of
 // that language.
@@ -63,8 +64,9 @@ class TranslationUnit {
  public:
   TranslationUnit() = default;
   explicit TranslationUnit(QHash<QString, TranslationEntry> entries) : m_entries(std::move(entries)) {}
-  // Throws TranslationLoadError on anything but the language file format.
-  static TranslationUnit parse(const QByteArray& json);
+  // Throws TranslationLoadError on anything but the language file format. Keys that `keysOf` holds
+  // as well share its copy of the key (every language names the same keys).
+  static TranslationUnit parse(const QByteArray& json, const TranslationUnit* keysOf = nullptr);
 
   const TranslationEntry* find(const QString& key) const;
   qsizetype size() const { return m_entries.size(); }

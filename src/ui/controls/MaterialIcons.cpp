@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QResource>
 
 namespace calvane {
 
@@ -75,7 +76,20 @@ QString fromCodePoint(char32_t codePoint) { return QString::fromUcs4(&codePoint,
 
 bool MaterialIcons::loadFont() {
   static const bool loaded = [] {
-    return QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf")) >= 0;
+    // The system may hold a font of the same family: Debian's icon font package installs it three
+    // times, and fontconfig lists its WOFF2 first, which the font engine unpacks at every opening of a
+    // face. Of two fonts of one family and style the one registered last is used, so the system's are
+    // listed first (the listing would come with the first text anyway) and ours goes after them.
+    QFontDatabase::families();
+    // The font is stored uncompressed among the resources, so the font engine reads it where it lies;
+    // reading it as a file would copy it into a buffer of twice its size.
+    const QResource font(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    if (!font.isValid()) return false;
+    const QByteArray data =
+        font.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char*>(font.data()), qsizetype(font.size()))
+            : font.uncompressedData();
+    return QFontDatabase::addApplicationFontFromData(data) >= 0;
   }();
   return loaded;
 }
