@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QtGlobal>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -12,6 +13,8 @@
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
 #endif
+
+#include "imaging/BandWork.h"
 
 namespace calvane {
 
@@ -57,10 +60,15 @@ PrefaultedBuffer::PrefaultedBuffer(size_t bytes) : m_size(bytes) {
     bool populated = false;
 #if defined(MADV_POPULATE_WRITE)
     // A large page at a time: the kernel holds the address space's lock while it fills a range, and
-    // the other threads' mappings (the server's buffers, the renderer's) wait for it meanwhile.
-    populated = true;
-    for (size_t offset = 0; offset < mapped && populated; offset += kLargePage)
-      populated = madvise(memory + offset, std::min(kLargePage, mapped - offset), MADV_POPULATE_WRITE) == 0;
+    // the other threads' mappings (the server's buffers, the renderer's) wait for it meanwhile. The
+    // pages are filled on the idle pool threads together: fresh large pages are zeroed and often
+    // gathered first, so a 4K screenshot's rows and picture took 50 ms on one thread.
+    std::atomic<bool> failed{false};
+    forEachBand((mapped + kLargePage - 1) / kLargePage, [&](size_t page) {
+      const size_t offset = page * kLargePage;
+      if (madvise(memory + offset, std::min(kLargePage, mapped - offset), MADV_POPULATE_WRITE) != 0) failed = true;
+    });
+    populated = !failed;
 #endif
     if (!populated) {
       // An older kernel: touched here, one write to each page.
