@@ -148,7 +148,16 @@ void dropLeftoverTemporaries(const QString& path) {
 
 std::unique_ptr<RecordJournal> RecordJournal::open(const QString& path) {
   dropLeftoverTemporaries(path);
-  if (!QFileInfo::exists(path)) return std::unique_ptr<RecordJournal>(new RecordJournal(path, {}, 0));
+  if (!QFileInfo::exists(path)) {
+    auto journal = std::unique_ptr<RecordJournal>(new RecordJournal(path, {}, 0));
+    // The empty file is made now, beside the start: its making reaches the disk with a sync of the
+    // file and of its folder, which on the first record's way took up to tens of milliseconds. An
+    // empty file is an empty list; should this fail, the first change makes it.
+    Q_UNUSED(QtConcurrent::run(journal->m_writer.get(), [path] {
+      if (!QFileInfo::exists(path)) Q_UNUSED(appendFileDurably(path, QByteArray()));
+    }));
+    return journal;
+  }
   QString problem;
   std::optional<QByteArray> bytes = readAll(path, &problem);
   if (!bytes) {

@@ -89,3 +89,26 @@ TEST(RecordJournal, AListThatCannotBeWrittenYetIsWrittenWholeByTheFirstChange) {
   test::run(journal->put({record("new")}, [&] { return whole; }));
   EXPECT_EQ(idsOf(RecordJournal::open(path)->records()), (QStringList{"new0", "old0"}));
 }
+
+TEST(RecordJournal, AMissingFileIsMadeEmptyAtOpeningAndReadsAsAnEmptyList) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("list.jsonl");
+  QList<QJsonObject> whole;
+  const RecordJournal::WholeList wholeList = [&] { return whole; };
+  {
+    auto journal = RecordJournal::open(path);
+    EXPECT_TRUE(journal->records().isEmpty());
+  }  // its writes are done when it goes
+  ASSERT_TRUE(QFile::exists(path));
+  EXPECT_EQ(lineCount(path), 0);
+  {
+    auto journal = RecordJournal::open(path);
+    EXPECT_TRUE(journal->records().isEmpty());
+    test::run(journal->put({record("a")}, wholeList));
+    EXPECT_EQ(lineCount(path), 1) << "the first change is an append to the empty file";
+  }
+  EXPECT_EQ(idsOf(RecordJournal::open(path)->records()), QStringList{"a0"});
+  // A journal whose folder does not exist opens as an empty list all the same.
+  auto nowhere = RecordJournal::open(dir.filePath("missing/list.jsonl"));
+  EXPECT_TRUE(nowhere->records().isEmpty());
+}
