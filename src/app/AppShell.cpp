@@ -1,9 +1,9 @@
 #include "app/AppShell.h"
 
 #include <QCoroSignal>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QElapsedTimer>
 #include <QThreadPool>
 #include <QTimer>
 

@@ -81,15 +81,11 @@ bool MaterialIcons::loadFont() {
     // face. Of two fonts of one family and style the one registered last is used, so the system's are
     // listed first (the listing would come with the first text anyway) and ours goes after them.
     QFontDatabase::families();
-    // The font is stored uncompressed among the resources, so the font engine reads it where it lies;
-    // reading it as a file would copy it into a buffer of twice its size.
-    const QResource font(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
-    if (!font.isValid()) return false;
-    const QByteArray data =
-        font.compressionAlgorithm() == QResource::NoCompression
-            ? QByteArray::fromRawData(reinterpret_cast<const char*>(font.data()), qsizetype(font.size()))
-            : font.uncompressedData();
-    return QFontDatabase::addApplicationFontFromData(data) >= 0;
+    // The font is stored uncompressed among the resources, so the font engine reads it where it lies
+    // (the data of an uncompressed resource is not copied); reading it as a file would copy it into a
+    // buffer of twice its size.
+    const QByteArray data = QResource(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf")).uncompressedData();
+    return !data.isEmpty() && QFontDatabase::addApplicationFontFromData(data) >= 0;
   }();
   return loaded;
 }
