@@ -121,6 +121,11 @@ QCoro::Task<> LocaleSettings::loadAllLocales() {
     co_await loadLocale(locale);
     if (!self) co_return;
   }
+  // The caller shows every table's own name: the texts the start-up left unread are read side by side
+  // on the worker pool, not one after another at the first frame of that list.
+  std::vector<std::shared_ptr<const TranslationUnit>> units;
+  for (const auto& [locale, unit] : m_units) units.push_back(unit);
+  co_await QtConcurrent::map(units, [](const std::shared_ptr<const TranslationUnit>& unit) { unit->load(); });
 }
 
 QCoro::Task<> LocaleSettings::setPluralResolver(AppLocale locale, PluralRule rule) {
@@ -138,43 +143,26 @@ QCoro::Task<> LocaleSettings::installApplicationPluralRules() {
   for (AppLocale locale : allAppLocales()) {
     if (locale != AppLocale::en && locale != AppLocale::de) locales.append(locale);
   }
-  // Twenty tables parsed one after another would hold up the start by milliseconds.
-  co_await preloadUnits(locales);
-  if (!self) co_return;
+  deferUnits(locales);
   for (AppLocale locale : std::as_const(locales)) {
     co_await setPluralResolver(locale, &pluralFallbackResolver);
     if (!self) co_return;
   }
 }
 
-QCoro::Task<> LocaleSettings::preloadUnits(QList<AppLocale> locales) {
-  QPointer self(this);
-  // The reading stays here, where the sources are called; only the parsing moves to the pool.
-  std::vector<std::pair<AppLocale, QByteArray>> tables;
-  for (AppLocale locale : std::as_const(locales)) {
-    if (m_units.count(locale)) continue;
-    try {
-      tables.emplace_back(locale, m_sources.table(locale));
-    } catch (const std::exception&) {
-      // loadUnit reads it again and reports what went wrong.
-    }
-  }
-  if (tables.empty()) co_return;
-  using Parsed = std::pair<AppLocale, std::shared_ptr<const TranslationUnit>>;
+void LocaleSettings::deferUnits(const QList<AppLocale>& locales) {
   const std::shared_ptr<const TranslationUnit> english = m_units.at(AppLocale::en);
-  QFuture<Parsed> parsing = QtConcurrent::mapped(tables, [english](const std::pair<AppLocale, QByteArray>& table) {
-    try {
-      return Parsed(table.first,
-                    std::make_shared<const TranslationUnit>(TranslationUnit::parse(table.second, english.get())));
-    } catch (const std::exception&) {
-      return Parsed(table.first, nullptr);
-    }
-  });
-  co_await parsing;
-  if (!self) co_return;
-  for (const auto& [locale, unit] : parsing.results()) {
-    // A load that ran meanwhile keeps what it stored.
-    if (unit && !m_units.count(locale)) m_units[locale] = unit;
+  for (AppLocale locale : locales) {
+    if (m_units.count(locale)) continue;
+    m_units[locale] = TranslationUnit::deferred([source = m_sources.table, english, locale] {
+      try {
+        return TranslationUnit::parse(source(locale), english.get());
+      } catch (const std::exception& e) {
+        kLog.warning(QStringLiteral("The texts of %1 cannot be read; it shows English").arg(localeTag(locale)),
+                     QString::fromUtf8(e.what()));
+        return TranslationUnit();
+      }
+    });
   }
 }
 

@@ -96,9 +96,9 @@ class LocaleSettings : public QObject {
   QCoro::Task<> switchTo(AppLocale locale, bool follow);
   QCoro::Task<std::shared_ptr<const TranslationUnit>> loadUnit(AppLocale locale);
   std::shared_ptr<const TranslationUnit> readUnit(AppLocale locale) const;
-  // Reads the tables of `locales` not loaded yet and parses them side by side on the worker pool. A table
-  // that cannot be read or parsed is left to loadUnit, which reports it as before.
-  QCoro::Task<> preloadUnits(QList<AppLocale> locales);
+  // Gives each of `locales` without texts yet a unit that reads its file at the first lookup: the
+  // start-up builds twenty tables of which it shows one.
+  void deferUnits(const QList<AppLocale>& locales);
   void refreshProviders(AppLocale locale);
 
   Sources m_sources;

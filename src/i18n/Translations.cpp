@@ -126,9 +126,27 @@ TranslationUnit TranslationUnit::parse(const QByteArray& json, const Translation
   return TranslationUnit(std::move(entries));
 }
 
+std::shared_ptr<const TranslationUnit> TranslationUnit::deferred(std::function<TranslationUnit()> read) {
+  auto unit = std::make_shared<TranslationUnit>();
+  unit->m_pending = std::make_unique<Pending>();
+  unit->m_pending->read = std::move(read);
+  return unit;
+}
+
+const QHash<QString, TranslationEntry>& TranslationUnit::entries() const {
+  if (m_pending) {
+    std::call_once(m_pending->once, [this] {
+      m_entries = std::move(m_pending->read().m_entries);
+      m_pending->read = nullptr;
+    });
+  }
+  return m_entries;
+}
+
 const TranslationEntry* TranslationUnit::find(const QString& key) const {
-  const auto it = m_entries.constFind(key);
-  return it == m_entries.constEnd() ? nullptr : &*it;
+  const auto& all = entries();
+  const auto it = all.constFind(key);
+  return it == all.constEnd() ? nullptr : &*it;
 }
 
 bool SectionLayout::isValidPath(const QString& path) {

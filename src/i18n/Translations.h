@@ -4,8 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <variant>
@@ -59,7 +61,7 @@ struct TranslationMeta {
 using TranslationEntry = std::variant<QString, std::shared_ptr<const PluralForms>, QStringList>;
 
 // The parsed texts of one language file (flat keys). Immutable once parsed; shared by every table of
-// that language.
+// that language. A deferred unit reads its file at its first lookup, once, from whichever thread asks.
 class TranslationUnit {
  public:
   TranslationUnit() = default;
@@ -67,13 +69,24 @@ class TranslationUnit {
   // Throws TranslationLoadError on anything but the language file format. Keys that `keysOf` holds
   // as well share its copy of the key (every language names the same keys).
   static TranslationUnit parse(const QByteArray& json, const TranslationUnit* keysOf = nullptr);
+  // `read` runs at the first lookup and must not throw: what it returns is the unit's texts for good.
+  static std::shared_ptr<const TranslationUnit> deferred(std::function<TranslationUnit()> read);
 
   const TranslationEntry* find(const QString& key) const;
-  qsizetype size() const { return m_entries.size(); }
-  QStringList keys() const { return m_entries.keys(); }
+  qsizetype size() const { return entries().size(); }
+  QStringList keys() const { return entries().keys(); }
+  // Reads a deferred unit's file now (at once for any other unit).
+  void load() const { entries(); }
 
  private:
-  QHash<QString, TranslationEntry> m_entries;
+  struct Pending {
+    std::once_flag once;
+    std::function<TranslationUnit()> read;
+  };
+  const QHash<QString, TranslationEntry>& entries() const;
+
+  mutable QHash<QString, TranslationEntry> m_entries;
+  std::unique_ptr<Pending> m_pending;
 };
 
 // Which section of the tree each key lives in ("root", "section06.sub2", "section09.sub1.part1", ...).

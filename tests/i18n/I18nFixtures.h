@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 
@@ -68,7 +69,10 @@ struct FakeTables {
   QList<AppLocale> order;
   QStringList deviceLocales{QStringLiteral("en-US")};
 
+  std::mutex mutex;  // texts the start-up left unread are read on the worker pool
+
   QByteArray read(AppLocale l) {
+    const std::lock_guard lock(mutex);
     ++reads[l];
     order.append(l);
     if (failing.count(l)) throw TranslationLoadError("unreadable");

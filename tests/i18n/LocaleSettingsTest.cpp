@@ -74,6 +74,14 @@ TEST_F(LocaleSettingsTest, LoadAllLocalesBuildsTheMissingTablesInOrder) {
   EXPECT_EQ(settings.translationMap().at(AppLocale::zhHant)->languageName(), "zh-Hant");
 }
 
+TEST_F(LocaleSettingsTest, LoadAllLocalesReadsTheTextsTheStartUpLeftUnread) {
+  test::run(settings.installApplicationPluralRules());
+  EXPECT_EQ(fake.reads[AppLocale::ja], 0);
+  test::run(settings.loadAllLocales());
+  for (AppLocale l : allAppLocales()) EXPECT_EQ(fake.reads[l], 1) << localeTag(l).toStdString();
+  EXPECT_EQ(settings.translationMap().at(AppLocale::ja)->languageName(), "日本語");
+}
+
 struct RawCase {
   const char* stored;
   AppLocale expected;
@@ -214,6 +222,8 @@ TEST_F(LocaleSettingsTest, ApplicationRuleForTwentyLanguagesLeavesEnglishAndGerm
   EXPECT_NE(settings.currentTranslations(), held);
   EXPECT_EQ(held->meta().pluralRule, nullptr);
   EXPECT_EQ(fake.reads[AppLocale::ru], 1);
+  // The start-up shows one of these tables: the others' files are read at their first text, once.
+  EXPECT_EQ(fake.reads[AppLocale::ar], 0);
 
   EXPECT_EQ(map.at(AppLocale::ar)->plural("filesSelected", 0), "zero 0");
   EXPECT_EQ(map.at(AppLocale::ar)->plural("filesSelected", 2), "other 2");
@@ -222,9 +232,26 @@ TEST_F(LocaleSettingsTest, ApplicationRuleForTwentyLanguagesLeavesEnglishAndGerm
   EXPECT_EQ(map.at(AppLocale::ja)->plural("filesSelected", 1), "other 1");
   EXPECT_EQ(map.at(AppLocale::id)->plural("filesSelected", 1), "1 file selected");  // inherited from English
 
+  EXPECT_EQ(fake.reads[AppLocale::ar], 1);
+
   test::run(settings.setLocale(AppLocale::de));
   EXPECT_EQ(settings.currentTranslations()->meta().pluralRule, nullptr);
   EXPECT_EQ(settings.currentTranslations()->plural("filesSelected", -1), "-1 Dateien ausgewählt");
+}
+
+TEST_F(LocaleSettingsTest, ATwentyTableFileThatCannotBeReadShowsEnglishAndStopsNothing) {
+  fake.failing.insert(AppLocale::fr);
+  fake.tables[AppLocale::ja] = R"({"gallery": 42})";
+  test::run(settings.installApplicationPluralRules());
+  ASSERT_EQ(settings.translationMap().size(), 21u);
+
+  test::run(settings.setLocale(AppLocale::fr));
+  EXPECT_EQ(currentText("gallery"), "Gallery");
+  EXPECT_EQ(settings.translationMap().at(AppLocale::ja)->text("gallery"), "Gallery");
+  EXPECT_EQ(settings.translationMap().at(AppLocale::ar)->languageName(), "العربية");
+  // Read once: a failed file is not read again at every text.
+  EXPECT_EQ(currentText("galleryEmptyHint"), "Your screenshots will appear here");
+  EXPECT_EQ(fake.reads[AppLocale::fr], 1);
 }
 
 TEST_F(LocaleSettingsTest, ALanguageKeepsItsTextsThroughEveryRebuildOfItsTable) {

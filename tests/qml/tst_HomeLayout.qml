@@ -33,23 +33,30 @@ Item {
         }
 
         // Runs first (its name sorts first), before any test has opened a tab.
-        function test_a_first_visit_builds_settings_and_about() {
+        function test_a_first_visit_builds_each_tab_but_capture() {
             home.width = 900
-            // Gallery and devices are built ahead once the page has drawn; settings and about wait.
-            tryVerify(() => findChild(home, "galleryPage") !== null, 5000)
+            // Only the capture tab is built ahead once the page has drawn; the others wait for a visit.
+            tryVerify(() => findChild(home, "capturePage") !== null, 5000)
             wait(100)
-            verify(!findChild(home, "settingsPage"))
-            verify(!findChild(home, "aboutPage"))
+            for (const name of ["galleryPage", "devicesPage", "settingsPage", "aboutPage"])
+                verify(!findChild(home, name), name + " waits for its first visit")
             const panel = findChild(home, "homeSidePanel")
+            mouseClick(findChild(panel, "drawerEntry1"))
+            const gallery = findChild(home, "galleryPage")
+            verify(gallery, "built at the click")
+            tryVerify(() => gallery.visible)
             mouseClick(findChild(panel, "drawerEntry3"))
             const settings = findChild(home, "settingsPage")
             verify(settings, "built at the click")
             tryVerify(() => settings.visible)
+            verify(!findChild(home, "devicesPage"), "a visit builds only its own tab")
             mouseClick(findChild(panel, "drawerEntry4"))
             verify(findChild(home, "aboutPage"), "built at the click")
-            // Built once: back on settings it is the same page.
+            // Built once: back on settings and gallery they are the same pages.
             mouseClick(findChild(panel, "drawerEntry3"))
             compare(findChild(home, "settingsPage"), settings)
+            mouseClick(findChild(panel, "drawerEntry1"))
+            compare(findChild(home, "galleryPage"), gallery)
         }
 
         function test_breakpoint_data() {

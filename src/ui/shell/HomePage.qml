@@ -16,10 +16,10 @@ Item {
                                         Screens.settingsPage, Screens.aboutPage]
     // The tabs not on screen are being built (HomePage's StackLayout).
     property bool warm: false
-    // The tabs a user goes on to from the capture tab, built ahead: capture, gallery and devices.
-    // Settings and about are built at their first visit (a few tens of milliseconds) and hold no
-    // memory until then.
-    readonly property int tabsBuiltAhead: 3
+    // The tabs built ahead: the capture tab alone, where the road of a capture starts. The others are
+    // built at their first visit (gallery and devices in about 10 ms, settings in a few tens) and hold
+    // no memory until then: megabytes, and more with a full gallery.
+    readonly property int tabsBuiltAhead: 1
 
     onWarmChanged: noteTabBuilt()
 
