@@ -107,7 +107,7 @@ Item {
         // swatch is picked.
         function test_the_marked_swatch_is_the_shown_colours() {
             const dialog = open()
-            compare(inBody(dialog, "colorCodeField").text, "#B8AA2E")
+            tryCompare(inBody(dialog, "colorCodeField"), "text", "#B8AA2E")
             compare(inBody(dialog, "swatch_red").border.width, 0)
             verify(!inBody(dialog, "shade_0"), "no shades of another colour")
             mouseClick(inBody(dialog, "swatch_indigo"))
@@ -132,7 +132,8 @@ Item {
             verify(Qt.colorEqual(Theme.primary, picked))
 
             dialog = open()
-            compare(inBody(dialog, "colorCodeField").text, "#00897B")
+            // The store's file write may still be under way: the dialog follows the store once it is done.
+            tryCompare(inBody(dialog, "colorCodeField"), "text", "#00897B")
             // Below the picker, out of the scroll view's first screen: pressed as the keyboard would.
             inBody(dialog, "dynamicColorButton").clicked()
             tryVerify(function() { return !Qt.colorEqual(Theme.primary, picked) })
@@ -142,7 +143,9 @@ Item {
             // Leaves the store as a first start made it (the default seed colour stored), for the
             // pages that later test files look at.
             dialog = open()
+            tryCompare(inBody(dialog, "dynamicColorBox"), "codePoint", 0xE834)  // dynamic colour on
             inBody(dialog, "dynamicColorButton").clicked()
+            tryCompare(inBody(dialog, "colorCodeField"), "text", "#B8AA2E")
             mouseClick(inBody(dialog, "accentOk"))
             tryCompare(Navigator, "depth", 0)
         }

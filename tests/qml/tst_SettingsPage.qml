@@ -35,7 +35,7 @@ Item {
             verify(!entry("homepageEntry").visible)
             compare(entry("languageEntry").subtitle, "System")
             // A first start stores the default seed colour.
-            compare(entry("accentColorEntry").subtitle, "Default")
+            tryCompare(entry("accentColorEntry"), "subtitle", "Default")
         }
 
         function test_a_tap_on_a_switch_entry_stores_and_shows_the_other_value() {
