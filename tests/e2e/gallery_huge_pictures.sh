@@ -2,9 +2,9 @@
 # Pictures that would take more memory than any picture may: a banded PNG of 82 bytes that declares
 # 50000x50000 pixels, and a complete banded 16000x16000 one (a gigabyte of pixels in well under a
 # megabyte), left in the gallery folder with no gallery item, beside one ordinary picture. The
-# application starts, the start-up repair records them, the home page's warm-up builds the gallery
-# tab with no input, and the application stays up; the gallery tab shows the huge ones as broken cells
-# and the ordinary one as its picture, with the process's peak memory far below either's pixels.
+# application starts, the start-up repair records them and the application stays up; the gallery tab,
+# built at its first visit, shows the huge ones as broken cells and the ordinary one as its picture,
+# with the process's peak memory far below either's pixels.
 # A screenshot goes to <build>/screenshots/gallery-huge/. Usage: gallery_huge_pictures.sh <build dir>.
 # Only inside a network namespace.
 set -euo pipefail
@@ -71,12 +71,9 @@ e2e_track "$pid"
 await 'First frame shown' 30 >/dev/null
 await 'Recorded the picture banded-16000.png' 5 >/dev/null
 await 'Recorded the picture declares-50000x50000.png' 5 >/dev/null
-# No input: the warm-up builds the gallery tab behind the capture tab, and its first cell (the newest
-# picture, the last one recorded) asks for its picture.
-await 'Thumbnail broken: banded-16000.png' 30 >/dev/null
 sleep 2
-kill -0 "$pid" 2>/dev/null || fail "the application ended after the warm-up"
-pass "the warm-up built the gallery tab with the huge picture's broken cell and the application stays up"
+kill -0 "$pid" 2>/dev/null || fail "the application ended after recording the huge pictures"
+pass "the start-up records the huge pictures and the application stays up"
 
 wid=""
 for _ in $(seq 100); do
@@ -90,6 +87,7 @@ xdotool mousemove --window "$wid" 110 96
 sleep 0.15
 xdotool click 1
 await 'Home tab: HomeTab.gallery' >/dev/null
+await 'Thumbnail broken: banded-16000.png' 30 >/dev/null
 await 'Thumbnail broken: declares-50000x50000.png' 15 >/dev/null
 await 'Thumbnail shown: ordinary.png' 15 >/dev/null
 sleep 2
